@@ -1,0 +1,66 @@
+// The set-up that both engines do the same way before learning: binding the database and the
+// table, the table's total under the count expression, and the value labels of one field.
+// BindTable writes Db, IsODBC, CountExpr and TableName; CountTotal reads them; LoadValueLabels
+// reads FieldNames and MaxVlus too and writes FF and VluLbl of its field; ResetWorkingMI sets
+// up MIWork of layer NetIdx from MICache before a search.
+#include <cmath>
+
+#include "core/learner.h"
+#include "platform/db/value_text.h"
+
+namespace core {
+
+void Learner::BindTable(const std::shared_ptr<db::Database>& db, const std::string& table,
+                        std::string& cntfld) {
+    if (!db) throw vb::RuntimeError(91, "Object variable or With block variable not set");
+    Db = db;
+    IsODBC = Db->Connect().substr(0, 4) == "ODBC";
+    if (cntfld.empty()) {
+        CountExpr = " Count(*) ";
+    } else {
+        // The bracketed name goes back to the caller, who uses it in its own queries.
+        if (cntfld[0] != '[' && !IsODBC) cntfld = "[" + cntfld + "]";
+        CountExpr = " Sum(" + cntfld + ") ";
+    }
+    TableName = !table.empty() && table[0] == '[' ? table : "[" + table + "]";
+}
+
+Long Learner::CountTotal(const std::string& where) {
+    vb::Array<db::Value> block = QueryBlock("select " + CountExpr + "from " + TableName + where, 1);
+    if (block.dims() != 2 || block.UBound(2) < block.LBound(2)) return 0;
+    const db::Value& total = block(block.LBound(1), block.LBound(2));
+    if (total.IsNull()) return 0;
+    return vb::CLng(total.ToDouble());
+}
+
+Long Learner::CountTableRows() {
+    vb::Array<db::Value> block = QueryBlock("select count(*) from " + TableName, 1);
+    return vb::CLng(block(block.LBound(1), block.LBound(2)).ToDouble());
+}
+
+void Learner::LoadValueLabels(Integer f) {
+    vb::Array<db::Value> block =
+        QueryBlock("select distinct " + FieldNames(f) + " from " + TableName, Long(MaxVlus) + 1);
+    const int32_t rows = block.dims() == 2 ? block.UBound(2) - block.LBound(2) + 1 : 0;
+    FF(f) = Integer(rows);
+    if (rows > MaxVlus) return;
+    // Labels are stored upper case, so later comparisons ignore the case of the data; the
+    // missing value is a value like any other, labelled "?".
+    for (int32_t v = 1; v <= rows; ++v) {
+        const db::Value& cell = block(block.LBound(1), block.LBound(2) + v - 1);
+        VluLbl(f, v) = cell.IsNull() ? "?" : db::LabelText(cell);
+    }
+}
+
+void Learner::ResetWorkingMI() {
+    const Single notComputed = settings_.notComputed;
+    for (Integer i = 1; i <= numfld; ++i) {
+        for (Integer j = 1; j <= numfld; ++j) {
+            Single& mi = MICache(NetIdx, i, j);
+            if (mi != notComputed) mi = std::fabs(mi);
+            MIWork(NetIdx, i, j) = mi;
+        }
+    }
+}
+
+}  // namespace core

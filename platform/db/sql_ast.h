@@ -1,0 +1,129 @@
+// The parsed form of the Jet SQL texts that the engines and programs send. The parser
+// (sql_parser.h) builds it; the binder (sql_bind.h) resolves its names against a table and adds
+// the Jet rules; each back end renders the bound form in its own dialect. Nothing here is ever
+// pasted into a back end's SQL as text: names are re-quoted and literals bound by the renderer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/db/database.h"
+
+namespace db::sql {
+
+// A table or column name as written: bare, or in [brackets] (the brackets are not part of text).
+struct Name {
+    std::string text;
+    bool bracketed = false;
+    size_t pos = 0;  // offset in the statement text, for messages
+};
+
+enum class AggregateFn : uint8_t { Count, Sum, Max, Min, Avg };
+
+enum class CompareOp : uint8_t { Eq, Ne, Lt, Gt, Le, Ge };
+
+// One expression of a select list, WHERE clause, GROUP BY or ORDER BY.
+struct Expr {
+    enum class Kind : uint8_t {
+        Column,     // name (qualifier: an optional "table." before it)
+        Literal,    // literal: Long or Double for numbers, Text, Boolean for yes/no/True/False
+        Null,       // the word Null
+        Aggregate,  // fn over args[0], or Count(*) when star
+        Compare,    // args[0] op args[1]
+        And,        // args[0] And args[1] ...
+        Or,         // args[0] Or args[1] ...
+        Not,        // Not args[0]
+        IsNull,     // args[0] Is Null
+        IsNotNull,  // args[0] Is Not Null
+    };
+
+    Kind kind = Kind::Null;
+    Name name;                        // Column
+    std::optional<Name> qualifier;    // Column: table name before a "."
+    Value literal;                    // Literal
+    AggregateFn fn = AggregateFn::Count;
+    bool star = false;                // Aggregate: Count(*)
+    CompareOp op = CompareOp::Eq;     // Compare
+    std::vector<Expr> args;
+    std::string text;                 // the expression as written, for messages
+};
+
+// A table in FROM, INTO, INSERT INTO: its name and an optional IN 'database file'.
+struct TableRef {
+    Name name;
+    std::optional<std::string> database;
+};
+
+struct SelectItem {
+    bool star = false;  // "*": every column of the table, in table order
+    Expr expr;
+    std::string alias;  // AS name, or ""
+};
+
+struct OrderItem {
+    Expr expr;
+    bool descending = false;
+};
+
+struct Select {
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    std::optional<TableRef> into;  // SELECT ... INTO table [IN 'file'] FROM ...
+    TableRef from;
+    std::optional<Expr> where;
+    std::vector<Expr> groupBy;
+    std::vector<OrderItem> orderBy;
+};
+
+// A column of CREATE TABLE or ALTER TABLE ... ADD: its Jet type (TEXT(50) gives dbText, size 50).
+struct ColumnDef {
+    Name name;
+    FieldType type = dbText;
+    int32_t size = 0;
+};
+
+struct CreateTable {
+    Name table;
+    std::vector<ColumnDef> columns;
+};
+
+struct AlterTableAdd {
+    Name table;
+    ColumnDef column;
+};
+
+struct DropTable {
+    Name table;
+};
+
+// INSERT INTO t [(cols)] VALUES (...) or INSERT INTO t [(cols)] SELECT ...
+struct Insert {
+    TableRef table;
+    std::vector<Name> columns;
+    std::vector<Expr> values;
+    std::optional<Select> select;
+};
+
+struct Assignment {
+    Name column;
+    Expr value;  // a literal or Null
+};
+
+struct Update {
+    Name table;
+    std::vector<Assignment> set;
+    std::optional<Expr> where;
+};
+
+struct Delete {
+    Name table;
+    std::optional<Expr> where;
+};
+
+using Statement = std::variant<Select, CreateTable, AlterTableAdd, DropTable, Insert, Update, Delete>;
+
+}  // namespace db::sql
