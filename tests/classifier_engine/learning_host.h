@@ -1,0 +1,116 @@
+// What a host does before LearnStru, for the learning-driver tests: a table drawn from a known
+// network into a SQLite file, and an engine taken through Init, InitLearn and InitLearnStru on
+// it with neutral domain knowledge (no ordering, no forbidden links, no roots or leaves).
+//
+//     LearningTable t(SmallNetwork(), 300);
+//     LearnSettings s = Settings(3, false, 3);
+//     SetUpLearning(engine, t, s);
+//     vb::Single thr = 1;
+//     engine.LearnStru(thr);
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classifier_engine/zorvapi.h"
+#include "platform/db/database.h"
+#include "tests/support/db_contract.h"
+#include "tests/support/network_sampler.h"
+
+namespace learning_host {
+
+using vb::Integer;
+using vb::Long;
+using vb::Single;
+
+// A training table (class node first, hold-out column "ZORV_HoldOut") and, on request, a test
+// table drawn from the same network with another seed, both in one SQLite file.
+struct LearningTable {
+    LearningTable(const testsupport::Network& net, int rows, int testRows = 0, uint64_t seed = 7)
+        : network(net) {
+        testsupport::TableOptions opt;
+        opt.table = "Train";
+        opt.classNode = 0;
+        opt.seed = seed;
+        train = testsupport::SampleTable(net, rows, opt);
+        db = testsupport::WriteSqliteTable(dir.Path("learn.db"), train);
+        if (testRows > 0) {
+            opt.table = "Test";
+            opt.seed = seed + 1000;
+            opt.holdOut = false;
+            test = testsupport::SampleTable(net, testRows, opt);
+            testsupport::WriteTable(*db, test);
+        }
+    }
+    // The network's fields, the class first (the training table's columns but the flag).
+    std::vector<std::string> Fields() const {
+        std::vector<std::string> out;
+        for (size_t c = 0; c < train.columns.size(); ++c)
+            if (train.nodeOfColumn[c] >= 0) out.push_back(train.columns[c]);
+        return out;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::Network network;
+    testsupport::SampledTable train, test;
+    std::shared_ptr<db::Database> db;
+};
+
+struct LearnSettings {
+    Integer BMMode = 1;
+    bool FixedThr = true;
+    Integer FSM = 2;
+    bool tmpROC = false;
+    std::string logo;
+    Long maxRows = 5000;
+    Integer maxVlus = 10;
+};
+
+inline LearnSettings Settings(Integer BMMode, bool FixedThr, Integer FSM = 2) {
+    LearnSettings s;
+    s.BMMode = BMMode;
+    s.FixedThr = FixedThr;
+    s.FSM = FSM;
+    return s;
+}
+
+// Runs in the table's folder while it lives: ROC scoring and batch classification write their
+// ROC files into the current directory.
+class InFolder {
+public:
+    explicit InFolder(const std::string& dir) : was_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InFolder() { std::filesystem::current_path(was_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path was_;
+};
+
+// Init, InitLearn on the training table and InitLearnStru over all the network's fields.
+inline void SetUpLearning(zorvapi::IDataEngine& e, LearningTable& t, const LearnSettings& s) {
+    Long rows = s.maxRows;
+    Integer vlus = s.maxVlus;
+    e.Init(rows, vlus);
+    std::string table = t.train.table, cnt;
+    e.InitLearn(t.db, table, cnt);
+
+    const std::vector<std::string> fields = t.Fields();
+    Integer n = Integer(fields.size());
+    vb::Array<std::string> names(vb::To(n));
+    for (Integer i = 1; i <= n; ++i) names(i) = fields[size_t(i - 1)];
+    vb::Array<Integer> po(vb::To(n), vb::To(n)), ce(vb::To(n), vb::To(n)), fl(vb::To(n), vb::To(n));
+    vb::Array<Integer> rt(vb::To(n)), lf(vb::To(n));
+    bool bord = false, bpres = false, tmpFilter = false, tmpNoOrd = false;
+    bool fixedThr = s.FixedThr, tmpROC = s.tmpROC;
+    Integer bm = s.BMMode, fsm = s.FSM;
+    std::string logi, logo = s.logo;
+    e.InitLearnStru(n, names, bord, po, ce, fl, rt, lf, bpres, logi, logo, bm, fixedThr, fsm,
+                    tmpROC, tmpFilter, tmpNoOrd);
+}
+
+}  // namespace learning_host
