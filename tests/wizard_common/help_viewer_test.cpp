@@ -1,0 +1,83 @@
+// The help pages on a desktop with and without a program for HTML files: the shell first, the
+// program's own viewer when the shell fails, its links inside it and through the shell.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "tests/support/qt/fake_services.h"
+#include "wizard_common/help_viewer.h"
+
+namespace {
+
+void Write(const QString& path, const QString& html) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(html.toUtf8());
+}
+
+class HelpViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Write(dir.filePath("help.html"),
+              "<html><head><title>Kalvex help</title></head><body><h1>Cover</h1>"
+              "<p>See <a href=\"sub/editor.html\">the editor</a>, <a href=\"missing.html\">gone</a>, "
+              "<a href=\"mailto:someone@example.org\">mail</a>.</p></body></html>");
+        Write(dir.filePath("sub/editor.html"),
+              "<html><head><title>Editor</title></head><body><p>Arcs and nodes. "
+              "<a href=\"../help.html\">Back to the start</a></p></body></html>");
+    }
+    QString Page() const { return dir.filePath("help.html"); }
+
+    QTemporaryDir dir;
+    testsupport::FakeShell shell;
+    QWidget owner;
+};
+
+TEST_F(HelpViewerTest, TheShellOpensThePageWhenItCan) {
+    EXPECT_EQ(wizard::OpenHelpPage(shell, &owner, Page()), nullptr);
+    EXPECT_EQ(shell.opened, std::vector<QString>{Page()});
+    EXPECT_EQ(owner.findChild<wizard::HelpViewer*>(), nullptr);
+}
+
+TEST_F(HelpViewerTest, WithoutAProgramForThePageTheViewerShowsItAndFollowsItsLinks) {
+    shell.opens = false;
+    wizard::HelpViewer* viewer = wizard::OpenHelpPage(shell, &owner, Page());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(viewer->browser->isReadOnly());
+    EXPECT_EQ(viewer->browser->source(), QUrl::fromLocalFile(Page()));
+    EXPECT_EQ(viewer->windowTitle(), "Kalvex help");
+    EXPECT_TRUE(viewer->browser->toPlainText().contains("Cover"));
+
+    // Another page of the help opens in the viewer, and Back returns.
+    viewer->Follow(QUrl("sub/editor.html"));
+    EXPECT_EQ(viewer->browser->source(), QUrl::fromLocalFile(dir.filePath("sub/editor.html")));
+    EXPECT_EQ(viewer->windowTitle(), "Editor");
+    EXPECT_TRUE(viewer->cmdBack->isEnabled());
+    viewer->Follow(QUrl("../help.html"));
+    EXPECT_EQ(viewer->browser->source(), QUrl::fromLocalFile(Page()));
+    viewer->cmdBack->click();
+    EXPECT_EQ(viewer->windowTitle(), "Editor");
+
+    // A missing page keeps the one shown; a mail address goes to the shell.
+    viewer->Follow(QUrl("../missing.html"));
+    EXPECT_EQ(viewer->windowTitle(), "Editor");
+    viewer->Follow(QUrl("mailto:someone@example.org"));
+    EXPECT_EQ(shell.opened.back(), "mailto:someone@example.org");
+    EXPECT_EQ(viewer->windowTitle(), "Editor");
+
+    // Help again: the same window, on the page asked for.
+    viewer->close();
+    EXPECT_EQ(wizard::OpenHelpPage(shell, &owner, Page()), viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), "Kalvex help");
+    EXPECT_EQ(owner.findChildren<wizard::HelpViewer*>().size(), 1);
+}
+
+}  // namespace
