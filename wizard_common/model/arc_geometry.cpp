@@ -1,7 +1,8 @@
-// Arc geometry between node boxes and the hit test on a shaft. Pure functions of the box corners
-// and the click position; the canvas model keeps the results in its line sets.
+// Arc geometry between node boxes and the choice of the shaft a click selects. Pure functions
+// of the box corners and the click position; the canvas model keeps the results in its line sets.
 #include "wizard_common/model/arc_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wizard {
@@ -14,6 +15,10 @@ constexpr float kHalfHeight = kNodeHeight / 2;  // 126
 constexpr float kVertical = 1.57f;
 constexpr double kWingAngle = 0.314;  // about 18 degrees either side of the shaft
 constexpr double kWingLength = 100;
+// A click selects a shaft less than this far from it.
+constexpr float kHitBand = 100;
+// Distances closer than this (a fifteenth of a pixel) are the same distance.
+constexpr float kTie = 1;
 
 // Both angles are the double result of Atn rounded to Single, so a slope equal to the box
 // diagonal gives exactly BoxAngle and the strict test below sends it to the top/bottom branch.
@@ -88,19 +93,34 @@ ArcShape ArcBetween(int32_t leftA, int32_t topA, int32_t leftB, int32_t topB) {
     return r;
 }
 
-bool ShaftHit(const Segment& s, float cx, float cy) {
-    const bool wide = std::fabs(s.x1 - s.x2) > 200;
-    const bool tall = std::fabs(s.y1 - s.y2) > 200;
-    if (wide && cx > s.x1 && cx > s.x2) return false;
-    if (wide && cx < s.x1 && cx < s.x2) return false;
-    if (tall && cy > s.y1 && cy > s.y2) return false;
-    if (tall && cy < s.y1 && cy < s.y2) return false;
-    if (s.x1 == s.x2) return std::fabs(cx - s.x1) < 100;
-    if (s.y1 == s.y2) return std::fabs(cy - s.y1) < 100;
-    const float m = (s.y2 - s.y1) / (s.x2 - s.x1);
-    const float vertical = std::fabs(cy - ((cx - s.x1) * m + s.y1));
-    const float horizontal = std::fabs(cx - ((cy - s.y1) / m + s.x1));
-    return vertical < 100 || horizontal < 100;
+float ShaftDistance(const Segment& s, float cx, float cy) {
+    const double dx = double(s.x2) - s.x1, dy = double(s.y2) - s.y1;
+    const double length2 = dx * dx + dy * dy;
+    // The foot of the perpendicular, held to the segment: beyond an end the end is nearest.
+    double t = length2 > 0 ? ((cx - double(s.x1)) * dx + (cy - double(s.y1)) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return float(std::hypot(cx - (s.x1 + t * dx), cy - (s.y1 + t * dy)));
+}
+
+int PickShaft(const std::vector<const Segment*>& shafts, float cx, float cy) {
+    int best = -1;
+    float bestDistance = 0, bestLength = 0;
+    for (size_t i = 0; i < shafts.size(); ++i) {
+        const Segment* s = shafts[i];
+        if (!s) continue;
+        const float d = ShaftDistance(*s, cx, cy);
+        if (d >= kHitBand) continue;
+        const float length = float(std::hypot(double(s->x2) - s->x1, double(s->y2) - s->y1));
+        // Shafts on one line differ in their distances by rounding only: those are ties.
+        const bool nearer = best < 0 || d < bestDistance - kTie;
+        const bool asNear = best >= 0 && std::fabs(d - bestDistance) <= kTie;
+        if (nearer || (asNear && length < bestLength)) {
+            best = int(i);
+            bestDistance = d;
+            bestLength = length;
+        }
+    }
+    return best;
 }
 
 }  // namespace wizard

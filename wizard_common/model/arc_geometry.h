@@ -1,10 +1,11 @@
 // Geometry of the network drawing: where the shaft and the head of an arc between two node
-// boxes lie, and whether a click falls on a shaft. Everything is in twips of the canvas; the
-// angles and the click distances are single precision, because the choice between the side and
-// the top/bottom branch and the 100-twip hit band are decided on those rounded values.
+// boxes lie, and which shaft a click falls on. Everything is in twips of the canvas; the angles
+// are single precision, because the choice between the side and the top/bottom branch is
+// decided on those rounded values.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace wizard {
 
@@ -39,9 +40,13 @@ float BoxAngle();
 // bottom edges (so the exact diagonal goes through the top and bottom).
 ArcShape ArcBetween(int32_t leftA, int32_t topA, int32_t leftB, int32_t topB);
 
-// True when a click at (cx, cy) selects the shaft: it lies within 100 twips of the line through
-// the shaft, measured vertically or horizontally, and not beyond the ends of a shaft that spans
-// more than 200 twips in that direction.
-bool ShaftHit(const Segment& shaft, float cx, float cy);
+// The distance from (cx, cy) to the shaft as drawn: to its nearest point, an end included.
+float ShaftDistance(const Segment& shaft, float cx, float cy);
+
+// The shaft a click at (cx, cy) selects: of the shafts less than 100 twips from it, the nearest;
+// where two lie as near (a short link drawn over a longer one that passes under the same boxes),
+// the shorter, and between shafts of one length the first. `shafts` holds null for a hidden shaft. Returns the
+// index into `shafts`, or -1 when the click hits none.
+int PickShaft(const std::vector<const Segment*>& shafts, float cx, float cy);
 
 }  // namespace wizard

@@ -414,14 +414,10 @@ void GraphCanvas::Deselect() {
 
 void GraphCanvas::CanvasClick() {
     DropPendingStart();
-    int32_t hit = 0;
-    for (int32_t s = 1; s <= ArcCount(); ++s) {
-        const CanvasLine& shaft = Lines(s).arc;
-        if (shaft.visible && ShaftHit(shaft.seg, clickX_, clickY_)) {
-            hit = s;
-            break;
-        }
-    }
+    std::vector<const Segment*> shafts;
+    shafts.reserve(lines_.size());
+    for (const LineSet& set : lines_) shafts.push_back(set.arc.visible ? &set.arc.seg : nullptr);
+    const int32_t hit = PickShaft(shafts, clickX_, clickY_) + 1;
     if (hit == 0) {
         Deselect();
         status_.clear();

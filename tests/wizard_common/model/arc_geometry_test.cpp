@@ -1,7 +1,8 @@
-// Arc geometry between node boxes and the shaft hit test.
+// Arc geometry between node boxes and the shaft a click picks.
 #include "wizard_common/model/arc_geometry.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ TEST(ArcGeometry, HitBandAroundShafts) {
     const Segment horizontal{1512, 326, 4300, 326};
     const Segment vertical{906, 452, 906, 1200};
     const Segment sloped{1410, 452, 4402, 1200};  // slope 0.25
+    const Segment stub{906, 452, 906, 500};       // two boxes almost touching
     struct Case {
         const char* name;
         const Segment* s;
@@ -82,17 +84,48 @@ TEST(ArcGeometry, HitBandAroundShafts) {
     const Case cases[] = {
         {"50 beside a long horizontal shaft", &horizontal, 3000, 376, true},
         {"150 beside it", &horizontal, 3000, 476, false},
-        {"in line but right of both ends", &horizontal, 4400, 326, false},
-        {"in line but left of both ends", &horizontal, 1400, 326, false},
+        {"in line, 90 right of its end", &horizontal, 4390, 326, true},
+        {"in line, 110 left of its start", &horizontal, 1402, 326, false},
         {"99 beside a vertical shaft", &vertical, 1005, 800, true},
         {"101 beside it", &vertical, 1007, 800, false},
         {"below a tall vertical shaft", &vertical, 906, 1300, false},
         {"on a sloped shaft", &sloped, 2906, 826, true},
-        // 90 below the line vertically, 360 beside it horizontally: the vertical band decides.
+        // 90 below the line vertically: 87 from it.
         {"90 below a sloped shaft", &sloped, 2906, 916, true},
-        {"110 below it", &sloped, 2906, 936, false},
+        {"110 below it: 107 from it", &sloped, 2906, 936, false},
+        // The line through a short shaft reaches far beyond what is drawn.
+        {"on the line of a short shaft, 300 past its end", &stub, 906, 800, false},
+        {"beside a short shaft", &stub, 960, 470, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ShaftHit(*c.s, c.cx, c.cy), c.hit) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(PickShaft({c.s}, c.cx, c.cy) == 0, c.hit) << c.name;
+    EXPECT_FLOAT_EQ(ShaftDistance(horizontal, 4400, 326), 100);
+    EXPECT_FLOAT_EQ(ShaftDistance(sloped, 1410 - 30, 452 - 40), 50);
+    EXPECT_FLOAT_EQ(ShaftDistance(Segment{500, 500, 500, 500}, 530, 540), 50);
+}
+
+// Four boxes on a row, as the grid lays out a network: the long arc from the fourth box back to
+// the first runs under the two middle boxes, along the short arc between them.
+TEST(ArcGeometry, TheNearestShaftIsPicked) {
+    const ArcShape longArc = ArcBetween(6300, 200, 300, 200);   // X24 -> X21
+    const ArcShape shortArc = ArcBetween(2300, 200, 4300, 200);  // X22 -> X23
+    const Segment parallel{3000, 380, 5000, 380};                // 54 below both
+    struct Case {
+        const char* name;
+        std::vector<const Segment*> shafts;
+        float cx, cy;
+        int picked;
+    };
+    const Case cases[] = {
+        {"on the short arc, the long one listed first", {&longArc.shaft, &shortArc.shaft}, 3900, 330, 1},
+        {"on the short arc, the long one listed last", {&shortArc.shaft, &longArc.shaft}, 3900, 330, 0},
+        {"beside the long arc only", {&longArc.shaft, &shortArc.shaft}, 1950, 330, 0},
+        {"nearer the later of two shafts", {&shortArc.shaft, &parallel}, 4000, 370, 1},
+        {"nearer the earlier", {&shortArc.shaft, &parallel}, 4000, 340, 0},
+        {"a hidden shaft is passed over", {nullptr, &longArc.shaft}, 3900, 330, 1},
+        {"beside no shaft", {&longArc.shaft, &shortArc.shaft}, 3900, 500, -1},
+        {"two shafts of one length: the first", {&parallel, &parallel}, 4000, 380, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PickShaft(c.shafts, c.cx, c.cy), c.picked) << c.name;
 }
 
 }  // namespace

@@ -491,6 +491,20 @@ TEST(GraphCanvasEdit, ClicksBesideALongShaft) {
     EXPECT_TRUE(c.NeedsCloseQuestion());
 }
 
+TEST(GraphCanvasEdit, AClickSelectsTheLinkDrawnWhereItFalls) {
+    // 16 fields: four a row. F4 -> F1 is loaded first and runs under F2 and F3, along F2 -> F3.
+    Exchange x(Names(16));
+    x.Set(0, {{1, 4, 2}, {2, 3, 1}});
+    GraphCanvas c = SingleNet(x);
+    ClickArc(c, 2, 3);
+    EXPECT_EQ(c.StatusText(), "ARC: F2 -> F3");
+    // Between F1 and F2 only the long arc is drawn.
+    c.CanvasMouseUp(1900, 330);
+    c.CanvasClick();
+    EXPECT_EQ(c.SelectedArc(), c.ArcIndex()(1, 4));
+    EXPECT_EQ(c.StatusText(), "ARC: F4 -> F1");
+}
+
 TEST(GraphCanvasEdit, PendingStartAndRubberBand) {
     Exchange x(Names(3));
     GraphCanvas c = SingleNet(x);
