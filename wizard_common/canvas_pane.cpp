@@ -51,9 +51,26 @@ QFont NodeFont() {
 
 QString NodeCaption(const GraphCanvas& c, int16_t k) {
     // The box keeps its size, which the arcs' ends and the clicks on them are measured by: a
-    // long field name ("fruiting-bodies") is shortened to fit inside its border.
+    // long field name is shortened to fit inside its border. It is cut in the middle, and the
+    // end keeps the larger part: names that share their start ("measurement_01_left",
+    // "measurement_02_left") differ toward their end, and a box holds only a dozen letters.
+    const QFontMetrics metrics(NodeFont());
     const int room = NodePixels(c, k).width() - 2;
-    return QFontMetrics(NodeFont()).elidedText(QString::fromStdString(c.Node(k).Text()), Qt::ElideRight, room);
+    const QString text = QString::fromStdString(c.Node(k).Text());
+    if (metrics.horizontalAdvance(text) <= room) return text;
+    const QString ellipsis(QChar(0x2026));
+    const int free = room - metrics.horizontalAdvance(ellipsis);
+    // Whole characters: a letter beyond the 16-bit range is never split.
+    const QList<uint> chars = text.toUcs4();
+    const qsizetype n = chars.size();
+    auto part = [&](qsizetype from, qsizetype count) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + from, count);
+    };
+    qsizetype head = 0, tail = 0;
+    while (head < n && metrics.horizontalAdvance(part(0, head + 1)) <= free / 3) ++head;
+    const int endRoom = free - metrics.horizontalAdvance(part(0, head));
+    while (head + tail < n && metrics.horizontalAdvance(part(n - tail - 1, tail + 1)) <= endRoom) ++tail;
+    return part(0, head) + ellipsis + part(n - tail, tail);
 }
 
 void PaintCanvas(QPainter& p, const GraphCanvas& c, const QRect& clip) {

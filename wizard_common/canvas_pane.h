@@ -31,7 +31,8 @@ int TwipsToPixels(int32_t twips);
 void PaintCanvas(QPainter& painter, const GraphCanvas& canvas, const QRect& clip);
 
 // The font of the node boxes, and what node k's box shows: its text whole where it fits, else
-// cut at the end with an ellipsis. The tool tip and the status line give the name whole.
+// cut in the middle with an ellipsis, a third of the room for its start and the rest for its
+// end. The tool tip and the status line give the name whole.
 QFont NodeFont();
 QString NodeCaption(const GraphCanvas& canvas, int16_t k);
 

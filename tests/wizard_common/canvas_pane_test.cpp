@@ -110,10 +110,11 @@ TEST_F(CanvasPaneTest, DragMovesTheNodeAndItsArcsAndDropGrowsTheCanvas) {
     EXPECT_EQ(model().SelectedArc(), 0);
 }
 
-// Names longer than a box: the box shows their start and an ellipsis inside its border, a short
-// name shows whole; the tool tip and the status line give the whole name.
+// Names longer than a box, sharing their start: the box shows their start and their end with an
+// ellipsis between, inside its border, so that the boxes read apart; a short name shows whole;
+// the tool tip and the status line give the whole name.
 TEST_F(CanvasPaneTest, LongNamesAreShortenedInTheirBoxesAndWholeElsewhere) {
-    names(2) = "fruiting-bodies", names(3) = "leafspots-marg";
+    names(2) = "measurement_01_left", names(3) = "measurement_02_left";
     CanvasPane long_(wizard::CanvasSettings::NetworkWindow(), fake.prompts, "Kalvex", CanvasPane::Names{});
     long_.resize(347, 200);
     long_.model().Init(graph, 0, 4, 1, names, used);
@@ -125,8 +126,11 @@ TEST_F(CanvasPaneTest, LongNamesAreShortenedInTheirBoxesAndWholeElsewhere) {
         const QString shown = wizard::NodeCaption(long_.model(), k);
         const QString whole = QString::fromStdString(names(k));
         SCOPED_TRACE(whole.toStdString());
-        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-        EXPECT_TRUE((" " + whole).startsWith(shown.chopped(1))) << shown.toStdString();
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        ASSERT_GT(cut, 1) << shown.toStdString();
+        EXPECT_TRUE((" " + whole).startsWith(shown.left(cut))) << shown.toStdString();
+        EXPECT_TRUE(whole.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("0" + QString::number(k - 1) + "_left")) << shown.toStdString();
         EXPECT_LE(metrics.horizontalAdvance(shown), wizard::TwipsToPixels(long_.model().NodeRect(k).width) - 2);
 
         const wizard::CanvasRect r = long_.model().NodeRect(k);
