@@ -1,5 +1,5 @@
-// The export of page 7: the network file named by the user, refused while a link is not
-// oriented, written by the engine's parameter learning with FrmLearnCP showing the progress.
+// The export of page 7: refused while a link is not oriented, else the network file named by the
+// user, written by the engine's parameter learning with FrmLearnCP showing the progress.
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -7,6 +7,7 @@
 #include "platform/vb/runtime_error.h"
 #include "vrell/frm_learncp.h"
 #include "vrell/frm_wizard.h"
+#include "vrell/result_listing.h"
 #include "wizard_common/frame_widgets.h"
 #include "wizard_common/model/step_caption.h"
 #include "wizard_common/save_target.h"
@@ -76,22 +77,18 @@ void FrmWizard::LearnCPProgress(vb::Single Percent) {
 }
 
 void FrmWizard::cmdexport_Click() {
+    // Links without direction are told before a file is asked for, which could not be written.
+    const std::string unoriented = UnorientedLinksMessage(rst, arrfldnm, NumFlds);
+    if (!unoriented.empty()) {
+        Message(QString::fromStdString(unoriented), wizard::Icon::None);
+        return;
+    }
     const QString title = QString::fromStdString(wizard::VrellFrame().title);
     const QString f = services_.files.Save(
         this, "Export the result to Netica, Hugin or Interchange format",
         "Netica file (*.dne)|*.dne|Hugin net file (*.net)|*.net|Bayesian Interchange 0.15 (*.bif)|*.bif", IMEXPath);
     if (f.isEmpty() || !wizard::ConfirmOverwrite(this, services_, f, title)) return;
     wizard::RememberFolder(f, IMEXPath);
-    int unoriented = 0;
-    for (int a = 0; a < NumFlds; ++a)
-        for (int b = a + 1; b < NumFlds; ++b)
-            if (rst(a, b) == 3) ++unoriented;
-    if (unoriented >= 1) {
-        Message(QString::number(unoriented) +
-                    " edges have not been oriented, please use 'BN editor' to orient them first.",
-                wizard::Icon::None);
-        return;
-    }
     try {
         if (!MyDataSet) throw vb::RuntimeError(91, "Object variable or With block variable not set");
         if (learnCP_) learnCP_->close();

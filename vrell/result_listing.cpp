@@ -1,4 +1,5 @@
-// The manual network of a skipped construction and the listing of links (result_listing.h).
+// The manual network of a skipped construction, the listing of links and the refusal that names
+// the links without direction (result_listing.h).
 #include "vrell/result_listing.h"
 
 namespace vrell {
@@ -27,6 +28,22 @@ std::string ListLinks(const vb::Array<vb::Integer>& rst, const vb::Array<std::st
                 text += "\r\n";
             }
         }
+    return text;
+}
+
+std::string UnorientedLinksMessage(const vb::Array<vb::Integer>& rst, const vb::Array<std::string>& names, int n) {
+    constexpr int kNamed = 10;
+    std::string named;
+    int count = 0;
+    for (int a = 0; a + 1 < n; ++a)
+        for (int b = a + 1; b < n; ++b) {
+            if (rst(a, b) != 3) continue;
+            if (++count <= kNamed) named += "\n" + names(a) + " -- " + names(b);
+        }
+    if (count == 0) return {};
+    std::string text = std::to_string(count) +
+                       " edges have not been oriented, please use 'BN editor' to orient them first.\n" + named;
+    if (count > kNamed) text += "\nand " + std::to_string(count - kNamed) + " more.";
     return text;
 }
 

@@ -50,6 +50,25 @@ TEST(ResultListing, LinkTextsBlanksAndLineBreaks) {
     EXPECT_EQ(vrell::ListLinks(Cells(2, {}), Names({"A", "B"}), 2), "");
 }
 
+// The export's refusal names the first ten links without direction, in pair order, and counts
+// the rest; links with a direction, or whose ends reach each other (4), are not named.
+TEST(ResultListing, TheRefusedExportNamesTheLinksWithoutDirection) {
+    std::vector<std::string> fields;
+    for (int k = 0; k < 14; ++k) fields.push_back("R_LNLW_" + std::to_string(k));
+    const vb::Array<std::string> names = Names(fields);
+    Matrix rst = Cells(14, {{0, 1, 1}, {2, 3, 4}});
+    EXPECT_EQ(vrell::UnorientedLinksMessage(rst, names, 14), "");
+    const std::string head = " edges have not been oriented, please use 'BN editor' to orient them first.\n";
+    rst(1, 2) = 3;
+    EXPECT_EQ(vrell::UnorientedLinksMessage(rst, names, 14), "1" + head + "\nR_LNLW_1 -- R_LNLW_2");
+    std::string named;
+    for (int k = 0; k < 13; ++k) {
+        rst(k, k + 1) = 3;
+        if (k < 10) named += "\nR_LNLW_" + std::to_string(k) + " -- R_LNLW_" + std::to_string(k + 1);
+    }
+    EXPECT_EQ(vrell::UnorientedLinksMessage(rst, names, 14), "13" + head + named + "\nand 3 more.");
+}
+
 class ConstructionTest : public VrellTest {
 protected:
     void Finish() { wizard->NavButton(kFinish)->click(); }

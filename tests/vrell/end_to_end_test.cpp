@@ -289,11 +289,12 @@ TEST_F(VrellUserEndToEnd, TheDemoDatabasesNetworkIsOrientedInTheEditorAndExporte
     ToLogPage();
     w.NavButton(kFinish)->click();
     ASSERT_EQ(w.CurStep, 7);
-    fake.files.answers = {Path("demo.bif")};
     w.finished->cmdexport->click();
     const std::vector<Box> refused = fake.prompts.Take();
     ASSERT_EQ(refused.size(), 1u) << "the demo's network has links without direction";
-    EXPECT_TRUE(refused[0].text.endsWith(" edges have not been oriented, please use 'BN editor' to orient them first."));
+    EXPECT_TRUE(refused[0].text.contains(" edges have not been oriented, please use 'BN editor' to orient them first.\n\n"));
+    EXPECT_TRUE(refused[0].text.contains(" -- ")) << refused[0].text.toStdString();
+    EXPECT_TRUE(fake.files.requests.empty());
 
     QTimer::singleShot(0, [&] {
         vrell::FrmBNeditor* e = w.Editor();

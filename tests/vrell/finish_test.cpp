@@ -156,22 +156,23 @@ TEST_F(FinishTest, ExportRefusesUnorientedLinksAndAskedFilesAndHandsRstUnchanged
     ASSERT_NO_FATAL_FAILURE(RunTo7({{0, 1, 3}, {1, 2, 3}, {2, 3, 1}}));
     EXPECT_EQ(wizard->finished->cmdexport->toolTip(), "Export the belief net to other formats");
     const QString target = Path("net.dne");
-    fake.files.answers = {target};
+    // Links without direction are named before any file is asked for.
+    const std::string& a = wizard->arrfldnm(0);
+    const std::string& b = wizard->arrfldnm(1);
+    const std::string& c = wizard->arrfldnm(2);
     wizard->finished->cmdexport->click();
     EXPECT_EQ(fake.prompts.Take(),
-              std::vector<Box>{Plain("2 edges have not been oriented, please use 'BN editor' to orient them first.")});
+              std::vector<Box>{Plain(QString::fromStdString(
+                  "2 edges have not been oriented, please use 'BN editor' to orient them first.\n\n" + a + " -- " +
+                  b + "\n" + b + " -- " + c))});
     EXPECT_EQ(Engine().learnCPs, 0);
-    ASSERT_EQ(fake.files.requests.size(), 1u);
-    EXPECT_EQ(fake.files.requests[0].title, kExportTitle);
-    EXPECT_EQ(fake.files.requests[0].filter,
-              "Netica file (*.dne)|*.dne|Hugin net file (*.net)|*.net|Bayesian Interchange 0.15 (*.bif)|*.bif");
+    EXPECT_TRUE(fake.files.requests.empty());
     wizard->rst(0, 1) = 4;
-    wizard->rst(1, 2) = 1;
-    fake.files.answers = {target};
-    wizard->rst(1, 2) = 3;
     wizard->finished->cmdexport->click();
     EXPECT_EQ(fake.prompts.Take(),
-              std::vector<Box>{Plain("1 edges have not been oriented, please use 'BN editor' to orient them first.")});
+              std::vector<Box>{Plain(QString::fromStdString(
+                  "1 edges have not been oriented, please use 'BN editor' to orient them first.\n\n" + b + " -- " + c))});
+    EXPECT_TRUE(fake.files.requests.empty());
     wizard->rst(1, 2) = 4;
 
     // A read-only file is refused before any question; No to the question writes nothing.
@@ -184,6 +185,10 @@ TEST_F(FinishTest, ExportRefusesUnorientedLinksAndAskedFilesAndHandsRstUnchanged
     wizard->finished->cmdexport->click();
     EXPECT_EQ(fake.prompts.Take(),
               std::vector<Box>{Warning("The selected file '" + target + "' is not a normal read-write file.")});
+    ASSERT_EQ(fake.files.requests.size(), 1u);
+    EXPECT_EQ(fake.files.requests[0].title, kExportTitle);
+    EXPECT_EQ(fake.files.requests[0].filter,
+              "Netica file (*.dne)|*.dne|Hugin net file (*.net)|*.net|Bayesian Interchange 0.15 (*.bif)|*.bif");
     std::filesystem::permissions(target.toStdString(), std::filesystem::perms::owner_all);
     fake.files.answers = {target};
     fake.prompts.answers = {false};
