@@ -114,9 +114,9 @@ struct BenchPrompts : wizard::Prompts {
 };
 struct BenchFiles : wizard::FileDialogs {
     QString answer;
-    QString Open(QWidget*, const QString&, const QString&, const QString&) override { return answer; }
 
 protected:
+    QString AskOpenName(QWidget*, const QString&, const QString&, const QString&) override { return answer; }
     wizard::SaveChoice AskSaveName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
 };
 struct BenchShell : wizard::Shell {

@@ -89,6 +89,7 @@ bool FrmWizard::OpenLocalDB() {
         wizard::ClearSourceView(table->Grid1, nullptr, {table->cboTbName});
         return false;
     }
+    UsingDatabase(text);
     if (preselect >= 0) cboTbName_Click();
     // Emptied after the preselection: a preselected one-table-per-file table must be named
     // for the copy on page 4.

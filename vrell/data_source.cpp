@@ -82,6 +82,7 @@ bool FrmWizard::OpenLocalDB() {
         ClearTablePage();
         return false;
     }
+    UsingDatabase(text);
     SetIndex(table->cboTbName, select);
     if (select >= 0) cboTbName_Click();
     return true;

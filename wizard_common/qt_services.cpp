@@ -105,8 +105,8 @@ SaveChoice RunFileDialog(QWidget* parent, const QString& title, const QString& f
 
 }  // namespace
 
-QString QtFileDialogs::Open(QWidget* parent, const QString& title, const QString& filter,
-                            const QString& startFolder) {
+QString QtFileDialogs::AskOpenName(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& startFolder) {
     return RunFileDialog(parent, title, filter, startFolder, QFileDialog::AcceptOpen).name;
 }
 

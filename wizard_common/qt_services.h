@@ -22,11 +22,9 @@ public:
 };
 
 class QtFileDialogs : public FileDialogs {
-public:
-    QString Open(QWidget* parent, const QString& title, const QString& filter,
-                 const QString& startFolder) override;
-
 protected:
+    QString AskOpenName(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& startFolder) override;
     SaveChoice AskSaveName(QWidget* parent, const QString& title, const QString& filter,
                            const QString& startFolder) override;
 };

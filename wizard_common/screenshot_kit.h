@@ -25,12 +25,12 @@ public:
     };
     class NoFiles : public FileDialogs {
     public:
-        QString Open(QWidget*, const QString&, const QString&, const QString&) override {
-            return std::exchange(next, {});
-        }
         QString next;  // the next open dialog's answer ("" is Cancel)
 
     protected:
+        QString AskOpenName(QWidget*, const QString&, const QString&, const QString&) override {
+            return std::exchange(next, {});
+        }
         SaveChoice AskSaveName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     };
     class NoShell : public Shell {

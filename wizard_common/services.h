@@ -50,22 +50,37 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     // `filter` is the wizards' "Description|patterns|..." text (file_filter.h converts it).
-    // Both return "" on Cancel.
-    virtual QString Open(QWidget* parent, const QString& title, const QString& filter,
-                         const QString& startFolder) = 0;
+    // Both return "" on Cancel. A dialog starts in StartFolder(startFolder).
+    QString Open(QWidget* parent, const QString& title, const QString& filter, const QString& startFolder) {
+        return AskOpenName(parent, title, filter, StartFolder(startFolder));
+    }
     // A name typed without an extension gets the chosen filter's, so what the wizards check,
     // ask about and write is the file the user will find under that filter. Save never asks
     // about overwriting: the wizards ask their own question.
     QString Save(QWidget* parent, const QString& title, const QString& filter, const QString& startFolder) {
-        const SaveChoice c = AskSaveName(parent, title, filter, startFolder);
+        const SaveChoice c = AskSaveName(parent, title, filter, StartFolder(startFolder));
         if (c.name.isEmpty()) return {};
         return QString::fromStdString(WithFilterExtension(c.name.toStdString(), filter.toStdString(), c.filter));
     }
 
+    // The program's folder, which the remembered folders are until the user chooses others,
+    // and the database file the program has open (the last one opened): a remembered folder
+    // that is the program's, where that cannot be written, starts the dialogs in the
+    // database's folder or the home folder instead (paths.h: DialogStartFolder).
+    void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
+    void SetDatabaseInUse(const QString& file) { databaseInUse_ = file; }
+    QString StartFolder(const QString& remembered) const;
+
 protected:
-    // The save dialog itself; an empty name is Cancel.
+    // The dialogs themselves, shown in `startFolder`; an empty name is Cancel.
+    virtual QString AskOpenName(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& startFolder) = 0;
     virtual SaveChoice AskSaveName(QWidget* parent, const QString& title, const QString& filter,
                                    const QString& startFolder) = 0;
+
+private:
+    QString programFolder_;
+    QString databaseInUse_;
 };
 
 class Shell {

@@ -31,7 +31,11 @@ protected:
     WizardForm(Services services, const QString& programDir, QWidget* parent)
         : QWidget(parent), services_(services), programDir_(programDir) {
         setObjectName("FrmWizard");
+        services_.files.SetProgramFolder(programDir);
     }
+    // A database file was opened: where the program's folder cannot be written, the file
+    // dialogs start in its folder.
+    void UsingDatabase(const QString& file) { services_.files.SetDatabaseInUse(file); }
 
     // The page picture `index` was double-clicked: on `linkPicture`, every second double-click
     // opens `page` from the program's folder.

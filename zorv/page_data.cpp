@@ -54,6 +54,7 @@ bool FrmWizard::OpenLocalDbL() {
     };
     TrainDb = wizard::OpenWithRecovery(OpenContextHere(), request);
     if (!TrainDb) return false;
+    UsingDatabase(cover->DBName->text());
     // "None": no table is previewed until the user picks one.
     SetIndex(fields->CboTbName, 0);
     CboTbName_Click();
@@ -90,6 +91,7 @@ bool FrmWizard::OpenLocalDB() {
         LastOdbcConnect.clear();
         return false;
     }
+    UsingDatabase(text);
     CboTBNameT_Click();
     return true;
 }

@@ -168,6 +168,32 @@ TEST_F(NavigationTest, SettingsDefaultToTheProgramFolderAndComeBack) {
     EXPECT_EQ(wizard->IMEXPath, "/data/nets");
 }
 
+// Installed where the user cannot write, the program's folder is no place for a dialog to start:
+// the dialogs whose folder is still the program's start in the open database's folder, or at
+// home before one is open; a folder the user chose stays theirs.
+TEST_F(NavigationTest, AProgramFolderThatCannotBeWrittenSendsTheDialogsToTheDatabaseOrHome) {
+    const QString installed = Path("installed");  // not there: nothing can be written into it
+    MakeWizard(installed);
+    EXPECT_EQ(wizard->DBPath, installed);
+    Click(kNext);
+    Click(kNext);
+    ASSERT_EQ(wizard->CurStep, 2);
+    fake.files.answers = {""};
+    wizard->file->cmd2a->click();
+    EXPECT_EQ(fake.files.requests.back().startFolder, QDir::homePath());
+    Click(kBack);
+    Click(kBack);
+    OpenTable(sample);
+    ToLogPage();
+    fake.files.answers = {"", ""};
+    wizard->logs->cmdlog1->click();
+    EXPECT_EQ(wizard->LogPath, installed);
+    EXPECT_EQ(fake.files.requests.back().startFolder, dir.path());
+    wizard->LogPath = "/data/logs";
+    wizard->logs->cmdlog2->click();
+    EXPECT_EQ(fake.files.requests.back().startFolder, "/data/logs");
+}
+
 TEST_F(NavigationTest, LogFileChecksOfPage6) {
     const QString empty = Path("empty.log"), fine = Path("fine.log"), readOnly = Path("readonly.log");
     std::ofstream(empty.toStdString());

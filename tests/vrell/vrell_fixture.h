@@ -129,8 +129,9 @@ protected:
         raw.sync();
     }
 
-    vrell::FrmWizard& MakeWizard() {
-        wizard = std::make_unique<vrell::FrmWizard>(fake.bundle(), dir.path());
+    // In the test's folder, or in `programDir`.
+    vrell::FrmWizard& MakeWizard(const QString& programDir = {}) {
+        wizard = std::make_unique<vrell::FrmWizard>(fake.bundle(), programDir.isEmpty() ? dir.path() : programDir);
         wizard->CreateDataSet = [this]() -> std::shared_ptr<vrellapi::IDataSet> {
             if (realEngine) return NewRealDataSet();
             engines.push_back(std::make_shared<RecordingDataSet>());

@@ -1,5 +1,6 @@
-// The Qt-free rules the three wizards share: path splitting, file-dialog filters, number boxes,
-// the file tests before overwriting, step captions and the test-data format list.
+// The Qt-free rules the three wizards share: path splitting, file dialogs' start folders and
+// filters, number boxes, the file tests before overwriting, step captions and the test-data
+// format list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -27,6 +28,29 @@ TEST(GetPath, SplitsOnTheLastSlash) {
         {"relative/dir/x.db", "relative/dir"},
     };
     for (const Case& c : cases) EXPECT_EQ(wizard::GetPath(c.path), c.folder) << c.path;
+}
+
+TEST(DialogStartFolder, TheProgramsFolderGivesWayWhereItCannotBeWritten) {
+    const std::string program = "/usr/lib/bnsuite", home = "/home/ann";
+    struct Case {
+        const char* name;
+        std::string remembered;
+        bool writable;
+        std::string database;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"a writable program folder stays", program, true, "/data/train.db", program},
+        {"the database's folder", program, false, "/data/train.db", "/data"},
+        {"no database: home", program, false, "", home},
+        {"a database in the program's folder: home", program, false, program + "/demo.db", home},
+        {"a folder the user chose stays", "/data/nets", false, "/data/train.db", "/data/nets"},
+        {"no folder remembered stays", "", false, "/data/train.db", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wizard::DialogStartFolder(c.remembered, program, c.writable, c.database, home), c.start) << c.name;
+    // Without a program folder there is nothing to give way.
+    EXPECT_EQ(wizard::DialogStartFolder("", "", false, "/data/train.db", home), "");
 }
 
 TEST(ToQtFilter, RebuildsEachEntryFromItsPatterns) {

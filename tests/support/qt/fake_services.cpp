@@ -66,7 +66,8 @@ QString FakeFileDialogs::Answer(FileRequest request) {
     return name;
 }
 
-QString FakeFileDialogs::Open(QWidget*, const QString& title, const QString& filter, const QString& startFolder) {
+QString FakeFileDialogs::AskOpenName(QWidget*, const QString& title, const QString& filter,
+                                     const QString& startFolder) {
     return Answer({FileRequest::Open, title, filter, startFolder});
 }
 

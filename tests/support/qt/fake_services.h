@@ -63,7 +63,6 @@ struct FileRequest {
 class FakeFileDialogs : public wizard::FileDialogs {
 public:
     ~FakeFileDialogs() override;
-    QString Open(QWidget*, const QString& title, const QString& filter, const QString& startFolder) override;
     // Names the next dialogs return as typed; "" is Cancel.
     std::deque<QString> answers;
     // The filter entries chosen in the next save dialogs; entry 0 when none is left.
@@ -71,6 +70,7 @@ public:
     std::vector<FileRequest> requests;
 
 protected:
+    QString AskOpenName(QWidget*, const QString& title, const QString& filter, const QString& startFolder) override;
     wizard::SaveChoice AskSaveName(QWidget*, const QString& title, const QString& filter,
                                    const QString& startFolder) override;
 
