@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -58,6 +59,14 @@ HelpViewer::HelpViewer(Shell& shell, QWidget* owner) : QWidget(owner, Qt::Window
     QSize size(760, 620);
     if (const QScreen* s = owner ? owner->screen() : screen()) size = size.boundedTo(s->availableSize());
     resize(size);
+}
+
+void HelpViewer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpViewer::ShowPage(const QString& path) {

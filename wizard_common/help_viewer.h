@@ -31,6 +31,10 @@ public:
     QPushButton* cmdForward;
     QPushButton* cmdClose;
 
+protected:
+    // Escape closes the viewer, as its Close button does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     Shell& shell_;
 };

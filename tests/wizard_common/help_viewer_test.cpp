@@ -82,6 +82,14 @@ TEST_F(HelpViewerTest, WithoutAProgramForThePageTheViewerShowsItAndFollowsItsLin
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "Kalvex help");
     EXPECT_EQ(owner.findChildren<wizard::HelpViewer*>().size(), 1);
+
+    // Escape closes it as Close does, wherever in it the focus is.
+    for (QWidget* focus : std::initializer_list<QWidget*>{viewer->browser, viewer->cmdClose}) {
+        wizard::OpenHelpPage(shell, &owner, Page());
+        ASSERT_TRUE(viewer->isVisible());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(viewer->isVisible()) << focus->objectName().toStdString();
+    }
 }
 
 // An opener that starts and fails later (the desktop's xdg-open with no browser behind it):
