@@ -275,7 +275,7 @@ Single DataEngine::ClsfyBatch(std::shared_ptr<db::Database>& TestDB, std::string
                 wanted.resize(wanted.size() - 2);
             int found = FindColumn(columns, wanted);
             if (found < 0) found = FindColumn(columns, stored);
-            if (found < 0) throw EngineError(kTestFieldMissing);
+            if (found < 0) throw EngineError(kTestFieldMissing, db::BareSqlName(FieldNames(j)));
             FieldPos(j) = Integer(found);
         }
         const std::string classColumn = db::BareSqlName(TmpCls);

@@ -33,7 +33,8 @@ using core::kTooFewFields;
 
 inline constexpr EngineErrorDef kClassTooManyValues{520, "The class field has too many values"};
 inline constexpr EngineErrorDef kClassMissingValues{521, "The class field contains missing values"};
-inline constexpr EngineErrorDef kTestFieldMissing{550, "A required field is missing in the test set."};
+// {} names the classifier's field that the test table lacks.
+inline constexpr EngineErrorDef kTestFieldMissing{550, "A required field is missing in the test set: {}."};
 inline constexpr EngineErrorDef kCPTRowsTooFew{
     555, "The max number of CPT rows is not large enough, Please increase it at the cover page."};
 // Raised as the plain number 556, not on the object-error base.

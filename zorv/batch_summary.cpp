@@ -7,8 +7,18 @@
 
 namespace zorv {
 
+namespace {
+
+size_t TextWidth(const std::string& text) {
+    // Every byte but a UTF-8 continuation byte starts a character.
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
 std::string RightAligned(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    const size_t w = TextWidth(text);
+    return w >= width ? text : std::string(width - w, ' ') + text;
 }
 
 std::string SevenDigits(int64_t n) {
@@ -50,8 +60,8 @@ std::string BatchSummary(const BatchOutcome& b) {
     const std::string corner = "Predicted ->";
     size_t columnWidth = 7, rowLabelWidth = corner.size();
     for (int i = 1; i <= k; ++i) {
-        columnWidth = std::max(columnWidth, labelOf(i).size());
-        rowLabelWidth = std::max(rowLabelWidth, labelOf(i).size());
+        columnWidth = std::max(columnWidth, TextWidth(labelOf(i)));
+        rowLabelWidth = std::max(rowLabelWidth, TextWidth(labelOf(i)));
     }
     auto rowStart = [&](int i) { return RightAligned(labelOf(i), rowLabelWidth) + " | "; };
     s += CRLF + "Confusion matrix:" + CRLF;

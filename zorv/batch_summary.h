@@ -27,7 +27,8 @@ struct BatchOutcome {
 std::string BatchSummary(const BatchOutcome& b);
 
 // The runtime's number patterns the summary uses: "@@@@@@@" widened to any width (right-aligned,
-// a longer text whole), "0000000" (at least seven digits).
+// a longer text whole; widths count characters, not the bytes of a UTF-8 text such as "CAFÉ"),
+// "0000000" (at least seven digits).
 std::string RightAligned(const std::string& text, size_t width);
 std::string SevenDigits(int64_t n);
 

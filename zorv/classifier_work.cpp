@@ -16,6 +16,7 @@
 #include "wizard_common/wait_cursor.h"
 #include "zorv/batch_summary.h"
 #include "zorv/frm_wizard.h"
+#include "zorv/learned_model.h"
 #include "zorv/page_costs.h"
 #include "zorv/page_result.h"
 
@@ -153,13 +154,7 @@ bool FrmWizard::LearnTables() {
     return true;
 }
 
-void FrmWizard::TakeClassLabels() {
-    vb::Array<std::string> labels;
-    MyDataEng->GetClsLbl(labels);
-    session_.NetCount = int16_t(labels.UBound());
-    session_.ClassLabels.assign(size_t(session_.NetCount) + 1, "");
-    for (int c = 1; c <= session_.NetCount; ++c) session_.ClassLabels[size_t(c)] = labels(c);
-}
+void FrmWizard::TakeClassLabels() { zorv::TakeClassLabels(*MyDataEng, session_); }
 
 QString FrmWizard::ResultFileName() const { return testTable->RstName->text(); }
 

@@ -115,7 +115,7 @@ void FrmInstCls::BuildFieldRows(const std::vector<int16_t>& valueCounts, const v
         list->setObjectName(QString("CmbFld_%1").arg(r));
         list->setGeometry(Px(2000) + extra, top + (rowHeight_ - listHeight) / 2, Px(2100), listHeight);
         for (int v = 1; v <= valueCounts[size_t(i)]; ++v)
-            list->addItem(QString::fromStdString(valueLabels(i, v)));
+            list->addItem(QString::fromStdString(ShownLabel(valueLabels(i, v))));
         list->setCurrentIndex(0);
         connect(list, &QComboBox::currentIndexChanged, this, &FrmInstCls::CmbFld_Click);
         LblFld.push_back(label);

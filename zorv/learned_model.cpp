@@ -1,6 +1,7 @@
 // Taking a learned model from the engine into the session, and the plain learning run.
 #include "zorv/learned_model.h"
 
+#include <QString>
 #include <algorithm>
 
 #include "platform/db/sql_names.h"
@@ -15,13 +16,21 @@ std::vector<std::string> FieldNamesOf(zorvapi::IDataEngine& engine) {
     return bare;
 }
 
-void TakeLearnedModel(zorvapi::IDataEngine& engine, ZorvSession& s) {
+std::string ShownLabel(const std::string& label) {
+    return QString::fromStdString(label).toUpper().toStdString();
+}
+
+void TakeClassLabels(zorvapi::IDataEngine& engine, ZorvSession& s) {
     vb::Array<std::string> labels;
-    vb::Array<vb::Integer> used;
     engine.GetClsLbl(labels);
     s.NetCount = int16_t(labels.UBound());
     s.ClassLabels.assign(size_t(s.NetCount) + 1, "");
-    for (int k = 1; k <= s.NetCount; ++k) s.ClassLabels[size_t(k)] = labels(k);
+    for (int k = 1; k <= s.NetCount; ++k) s.ClassLabels[size_t(k)] = ShownLabel(labels(k));
+}
+
+void TakeLearnedModel(zorvapi::IDataEngine& engine, ZorvSession& s) {
+    vb::Array<vb::Integer> used;
+    TakeClassLabels(engine, s);
     engine.GetGraph(s.GraphArr);
     s.IsMultiNetFlag = engine.IsMultiNet();
     s.FieldNames = FieldNamesOf(engine);

@@ -18,6 +18,14 @@ namespace zorv {
 // the engine puts either form back into the same query text, so the session holds them bare.
 std::vector<std::string> FieldNamesOf(zorvapi::IDataEngine& engine);
 
+// A value label as the wizard shows it, every letter upper-cased ("CAFÉ" for "Café"). The
+// engine's labels are upper-cased in the letters A-Z only, the rule its matching of values
+// goes by, which would show "CAFé".
+std::string ShownLabel(const std::string& label);
+
+// The engine's class labels (GetClsLbl) as shown, from index 1, and their count as NetCount.
+void TakeClassLabels(zorvapi::IDataEngine& engine, ZorvSession& session);
+
 // Class labels and their count, the graph (every layer), the multi-net flag, the feature
 // flags and the field names from an engine that holds a learned structure.
 void TakeLearnedModel(zorvapi::IDataEngine& engine, ZorvSession& session);

@@ -98,11 +98,7 @@ bool FrmWizard::process() {
             return false;
         }
 
-        vb::Array<std::string> labels;
-        MyDataEng->GetClsLbl(labels);
-        session_.NetCount = vb::Integer(labels.UBound());
-        session_.ClassLabels.assign(size_t(session_.NetCount) + 1, "");
-        for (int c = 1; c <= session_.NetCount; ++c) session_.ClassLabels[size_t(c)] = labels(c);
+        zorv::TakeClassLabels(*MyDataEng, session_);
         session_.GraphArr.ReDim(vb::To(session_.NetCount), vb::To(n), vb::To(n));
         LearnedGraph.ReDim(vb::To(session_.NetCount), vb::To(n), vb::To(n));
 

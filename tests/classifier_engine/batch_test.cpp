@@ -156,7 +156,7 @@ TEST(Batch, ColumnsAreFoundByNameWithoutTheLabelSuffix) {
             } catch (const com::Error& err) {
                 EXPECT_EQ(err.number(), com::objectError(550)) << k.what;
                 EXPECT_EQ(err.source(), "DataEngine Object");
-                EXPECT_EQ(err.description(), "A required field is missing in the test set.");
+                EXPECT_EQ(err.description(), "A required field is missing in the test set: Colour_d.");
             }
             continue;
         }

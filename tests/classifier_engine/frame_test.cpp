@@ -235,7 +235,7 @@ TEST(Errors, TheTable) {
          "The log file is in another regional format, change the Decimal Symbol in Regional Settings (Control Panel)."},
         {kClassTooManyValues, base + 520, "The class field has too many values"},
         {kClassMissingValues, base + 521, "The class field contains missing values"},
-        {kTestFieldMissing, base + 550, "A required field is missing in the test set."},
+        {kTestFieldMissing, base + 550, "A required field is missing in the test set: {}."},
         {kCPTRowsTooFew, base + 555,
          "The max number of CPT rows is not large enough, Please increase it at the cover page."},
         {kTooManyValuesInFile, 556,

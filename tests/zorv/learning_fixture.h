@@ -169,11 +169,12 @@ private:
     int events_ = 0;
 };
 
-// The class Kind (three values) with Size and Colour as its children, Weight a child of Size,
-// Noise unrelated; 600 rows with the hold-out column.
-inline testsupport::SampledTable KindTable(double nullRate = 0, bool nullSparesClass = true) {
+// The class Kind (three values, `kinds`) with Size and Colour as its children, Weight a child of
+// Size, Noise unrelated; 600 rows with the hold-out column.
+inline testsupport::SampledTable KindTable(double nullRate = 0, bool nullSparesClass = true,
+                                           std::vector<std::string> kinds = {"LOW", "MID", "HIGH"}) {
     testsupport::Network net;
-    const int cls = net.AddNode("Kind", {"LOW", "MID", "HIGH"}, {}, {{0.3, 0.4, 0.3}});
+    const int cls = net.AddNode("Kind", std::move(kinds), {}, {{0.3, 0.4, 0.3}});
     const int size = net.AddNode("Size", {"S", "L"}, {cls}, {{0.9, 0.1}, {0.5, 0.5}, {0.1, 0.9}});
     net.AddNode("Weight", {"S", "L"}, {size}, {{0.85, 0.15}, {0.15, 0.85}});
     net.AddNode("Colour", {"R", "G"}, {cls}, {{0.8, 0.2}, {0.5, 0.5}, {0.2, 0.8}});

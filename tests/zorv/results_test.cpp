@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <fstream>
+#include <set>
+
 #include "zorv/batch_summary.h"
 #include "zorv/frm_inst_cls.h"
 #include "zorv/frm_mdi_bne.h"
@@ -74,6 +76,15 @@ TEST(BatchSummaryText, ColumnsLineUpWithLongAndShortLabels) {
     for (const std::string& row : rows) EXPECT_EQ(bars(row), bars(rows[0])) << row;
 }
 
+// Labels with letters beyond ASCII take as many columns as they have characters.
+TEST(BatchSummaryText, ColumnsCountCharactersNotBytes) {
+    BatchOutcome b = YesNo();
+    b.labels = {"", "CAFÉ", "THÉ"};
+    const std::string s = BatchSummary(b);
+    EXPECT_NE(s.find("Predicted -> |    CAFÉ |     THÉ | Lift Index\r\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("        CAFÉ | 0000050 | 0000010 | 1.25000\r\n"), std::string::npos) << s;
+}
+
 TEST(BatchSummaryText, WithoutClassFieldUnclassifiedRowsAndNothingClassified) {
     BatchOutcome none;
     none.total = 7;
@@ -130,9 +141,9 @@ protected:
         LearningTest::TearDown();
     }
 
-    // Mode 1 learned and step 4 shown.
-    void LearnToStep4(int modelMode = 1) {
-        WalkToStep3(KindTable(), [&](ScriptedWizard& w) {
+    // Mode 1 learned on `train` and step 4 shown.
+    void LearnToStep4(int modelMode = 1, const testsupport::SampledTable& train = KindTable()) {
+        WalkToStep3(train, [&](ScriptedWizard& w) {
             w.options->OptBN->setChecked(modelMode == 1);
             w.options->OptMN->setChecked(modelMode == 2);
             session.ModelMode = int16_t(modelMode);
@@ -142,9 +153,8 @@ protected:
         ASSERT_EQ(wizard->CurrentStep, 4);
     }
 
-    // From step 6 to step 9 on a test table sampled from the training network.
-    void TestTableOnStep9() {
-        testsupport::SampledTable t = KindTable();
+    // From step 6 to step 9 on a test table sampled from the training network (`t`).
+    void TestTableOnStep9(testsupport::SampledTable t = KindTable()) {
         t.table = "Test";
         const QString file = dir.filePath("test.db");
         if (!QFileInfo::exists(file)) testsupport::WriteSqliteTable(file.toStdString(), t)->Close();
@@ -348,6 +358,35 @@ TEST_F(ResultsTest, ModeOneThroughTheBatchThenModeThreeOnTheSavedFile) {
     const std::vector<Box> again = fake.prompts.Take();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].text, summary);
+}
+
+// Class values with letters beyond A-Z show every letter upper-cased, wherever the wizard shows
+// them; a test table without a field the classifier reads is refused naming the field.
+TEST_F(ResultsTest, ClassLabelsShowUpperCasedAndAMissingTestFieldIsNamed) {
+    const std::vector<std::string> kinds{"Café", "thé", "eau"};
+    LearnToStep4(1, KindTable(0, true, kinds));
+    wizard->NavButton(kNext)->click();
+    ASSERT_EQ(wizard->CurrentStep, 5);
+    const std::set<std::string> shown{"CAFÉ", "THÉ", "EAU"};
+    EXPECT_EQ(std::set<std::string>(session.ClassLabels.begin() + 1, session.ClassLabels.end()), shown);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(shown.count(wizard->costs->GridCosts->item(0, i)->text().toStdString()), 1u) << i;
+        EXPECT_EQ(wizard->costs->GridCosts->item(i, 0)->text(), wizard->costs->GridCosts->item(0, i)->text());
+    }
+    wizard->NavButton(kNext)->click();
+
+    testsupport::SampledTable t = KindTable(0, true, kinds);
+    const int size = t.Column("Size");
+    ASSERT_GE(size, 0);
+    t.columns.erase(t.columns.begin() + size);
+    t.nodeOfColumn.erase(t.nodeOfColumn.begin() + size);
+    for (auto& row : t.cells) row.erase(row.begin() + size);
+    if (t.holdOutColumn > size) --t.holdOutColumn;
+    TestTableOnStep9(t);
+    wizard->testTable->RstName->setText(dir.filePath("results.txt"));
+    wizard->NavButton(kProceed)->click();
+    EXPECT_EQ(fake.prompts.Take(),
+              (std::vector<Box>{{"A required field is missing in the test set: Size.", Box::Ok, wizard::Icon::Warning, {}}}));
 }
 
 TEST_F(ResultsTest, AnUndirectedLinkIsRefusedOnStep4) {
