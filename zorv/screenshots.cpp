@@ -241,6 +241,44 @@ void GrabPlantClassifier(FrmWizard& w, ZorvSession& session, wizard::WindowGrabb
     QApplication::processEvents();
 }
 
+// The editor over a model of 64 fields whose names share their start (measurement_01_left ...
+// measurement_63_front): each box keeps the start and the end of its name, so that the boxes
+// read apart. A node is focused, so that the status line shows its name whole.
+void GrabWideEditor(FrmWizard& w, ZorvSession& session, wizard::WindowGrabber& grab) {
+    const char* sides[] = {"left", "right", "rear", "front"};
+    const int16_t n = 64;
+    session.FieldCount = n;
+    session.FieldNames.assign(size_t(n) + 1, "");
+    session.FieldNames[1] = "Outcome";
+    for (int k = 2; k <= n; ++k)
+        session.FieldNames[size_t(k)] =
+            QString("measurement_%1_%2").arg(k - 1, 2, 10, QChar('0')).arg(sides[(k - 2) % 4]).toStdString();
+    session.FieldUsed.assign(size_t(n) + 1, 1);
+    session.ClassLabels = {"", "PASS", "FAIL"};
+    session.NetCount = 2;
+    session.IsMultiNetFlag = false;
+    session.FeatureSelected = false;
+    session.GraphArr.ReDim(vb::To(session.NetCount), vb::To(n), vb::To(n));
+    // The class a parent of every fourth field, each field a parent of the next one.
+    for (int k = 2; k <= n; ++k) {
+        if (k % 4 == 2) session.GraphArr(0, 1, k) = 1, session.GraphArr(0, k, 1) = 2;
+        if (k < n) session.GraphArr(0, k, k + 1) = 1, session.GraphArr(0, k + 1, k) = 2;
+    }
+    w.cmdeditor_Click();
+    auto* frame = w.findChild<FrmMDIBNE*>("FrmMDIBNE");
+    if (!frame) return;
+    frame->resize(1240, 800);
+    // The one window tiled: it fills the frame and shows most of the network.
+    frame->Toolbar1_ButtonMenuClick("tilt");
+    if (FrmBNE* net = frame->ActiveWindow()) {
+        net->model().NodeGotFocus(12);
+        net->Refresh();
+    }
+    grab.Save(frame, "zorv_editor_wide");
+    frame->close();
+    QApplication::processEvents();
+}
+
 }  // namespace
 
 QStringList TakeScreenshots(const QString& outDir, const QString& programDir) {
@@ -396,6 +434,7 @@ QStringList TakeScreenshots(const QString& outDir, const QString& programDir) {
     GrabPlantClassifier(w, session, grab);
     GrabEditor(w, session, programDir, grab, 1, "zorv_editor_bn");
     GrabEditor(w, session, programDir, grab, 2, "zorv_editor_mn");
+    GrabWideEditor(w, session, grab);
     w.hide();
     return grab.written();
 }

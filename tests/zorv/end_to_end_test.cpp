@@ -86,7 +86,7 @@ TEST(ScreenshotDriver, WritesAPictureOfEveryPageAndDialog) {
              << "zorv_edit_cost.png" << "zorv_inst_cls.png" << "zorv_summary.png" << "zorv_help.png"
              << "zorv_page_1_large.png" << "zorv_inst_cls_names.png" << "zorv_summary_many.png"
              << "zorv_about_page.png" << "zorv_editor_long_names.png" << "zorv_damaged_question.png"
-             << "zorv_exit_question.png";
+             << "zorv_exit_question.png" << "zorv_editor_wide.png";
     for (const QString& name : expected) {
         SCOPED_TRACE(name.toStdString());
         QImage image(QDir(out.path()).filePath(name));
@@ -97,7 +97,8 @@ TEST(ScreenshotDriver, WritesAPictureOfEveryPageAndDialog) {
             for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 20u);
     }
-    // The editor's pictures need the demo table, which this database lacks.
+    // The pictures of the editor over a learned network need the demo table, which this
+    // database lacks.
     EXPECT_EQ(files.size(), expected.size());
 }
 
