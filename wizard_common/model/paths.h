@@ -1,6 +1,6 @@
 // Folder and file parts of the paths the wizards show in their text boxes, and where their file
-// dialogs start. Paths are split on
-// "/" only: the programs run on Linux, where a backslash is an ordinary file-name character.
+// dialogs start. Paths are split on "/" only: the programs run on Linux, where a backslash is an
+// ordinary file-name character.
 #pragma once
 
 #include <string>
