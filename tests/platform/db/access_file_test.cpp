@@ -201,15 +201,23 @@ TEST(AccessFile, CatalogThatKeepsTheReaderBusyIsDamaged) {
 }
 
 // A reader that crashes, on the catalog or on a table opened later, is a damaged file too, and
-// the program goes on. A script that kills itself stands in for a reader that libmdb crashes.
+// the program goes on. A script that answers the reader's greeting and then kills itself stands
+// in for a reader that libmdb crashes; one that ends, or crashes, before it answers anything is
+// a broken installation, named as such.
 TEST(AccessFile, ReaderThatCrashesIsDamaged) {
     BNS_USE_SHARED_FIXTURES(fixtures);
     testsupport::TempDir dir;
     const std::string file = dir.Path("copy.mdb");
     testsupport::WriteFile(file, testsupport::ReadFile(fixtures + "access/queryTestV2003.mdb"));
-    const std::string crasher = dir.Path("crashing_reader");
-    testsupport::WriteFile(crasher, "#!/bin/sh\nkill -SEGV $$\n");
-    std::filesystem::permissions(crasher, std::filesystem::perms::owner_all);
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir.Path(name);
+        testsupport::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    // The greeting is 18 bytes; the reader crashes on the first byte of the next request.
+    const std::string crasher = script(
+        "crashing_reader", "head -c 18 >/dev/null\nprintf 'E\\000\\000\\000\\000'\nhead -c 1 >/dev/null\nkill -SEGV $$");
     struct NamedReader {
         explicit NamedReader(const std::string& path) { ::setenv("BNSUITE_READER", path.c_str(), 1); }
         ~NamedReader() { ::unsetenv("BNSUITE_READER"); }
@@ -221,6 +229,12 @@ TEST(AccessFile, ReaderThatCrashesIsDamaged) {
         EXPECT_EQ(DbErrorNumber([&] { db::DBEngine::OpenDatabase(file, false, true, ""); }, &text), 3049);
         EXPECT_NE(text.find("'" + file + "'"), std::string::npos) << text;
         EXPECT_NE(text.find("signal"), std::string::npos) << text;
+    }
+    for (const std::string& broken : {script("missing_library", "exit 127"), script("crashing_at_start", "kill -SEGV $$")}) {
+        NamedReader named(broken);
+        EXPECT_EQ(DbErrorNumber([&] { db::DBEngine::OpenDatabase(file, false, true, ""); }, &text), 3170) << broken;
+        EXPECT_NE(text.find("program '" + broken + "' failed"), std::string::npos) << text;
+        EXPECT_EQ(text.find("corrupt"), std::string::npos) << text;
     }
     auto db = db::DBEngine::OpenDatabase(file, false, true, "");
     ASSERT_FALSE(db->TableDefNames().empty());
