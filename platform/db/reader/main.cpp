@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/db/reader/access_cells.h"
+#include "platform/db/reader/access_text.h"
 #include "platform/db/reader/lifetime.h"
 #include "platform/db/reader/xls_file.h"
 #include "platform/db/reader_frames.h"
@@ -175,16 +176,11 @@ void PutCell(Payload& p, MdbHandle* mdb, const MdbColumn* col, const char* text,
             return;
         }
         case MDB_OLE: return p.Put(uint8_t(kNull));  // OLE objects are not read
-        case MDB_REPID: {  // a GUID: three little-endian groups, then eight bytes in order
-            const unsigned char* g = mdb->pg_buf + at;
+        case MDB_REPID:  // a GUID
             if (col->cur_value_len < 16) return p.Put(uint8_t(kNull));
-            char text[40];
-            std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3],
-                          g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
             p.Put(uint8_t(kText));
-            p.PutText(text);
+            p.PutText(db::access::GuidText(mdb->pg_buf + at));
             return;
-        }
         case MDB_BINARY:
             p.Put(uint8_t(kText));
             p.PutText(std::string_view(reinterpret_cast<const char*>(mdb->pg_buf) + at, size_t(col->cur_value_len)));

@@ -255,4 +255,22 @@ TEST(AccessCells, RowMovedByAnEditReads) {
     EXPECT_EQ(rows(1, 3), Value("😀🚀🇩🇪𝐀"));
 }
 
+// emoji.accdb with its Text column Short (type code 0x0A at 327768, in table Texts' definition)
+// made a Binary (0x09): a Binary reads as its stored bytes, an empty one apart from Null.
+TEST(AccessCells, EmptyBinaryIsNotNull) {
+    BNS_USE_SHARED_FIXTURES(fixtures);
+    std::string bytes = testsupport::ReadFile(fixtures + "access/made/emoji.accdb");
+    constexpr size_t kShortType = 327768;
+    ASSERT_EQ(bytes.substr(kShortType, 3), std::string("\x0a\x59\x06", 3));
+    bytes[kShortType] = '\x09';
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.Path("binary.accdb"), bytes);
+    auto db = db::DBEngine::OpenDatabase(dir.Path("binary.accdb"), false, true, "");
+    const vb::Array<Value> rows = Rows(*db, "select Short from Texts order by ID");
+    ASSERT_EQ(rows.UBound(2) + 1, 8);
+    EXPECT_EQ(rows(0, 0), Value(std::string("\xff\xfeplain ASCII text")));
+    EXPECT_EQ(rows(0, 5), Value(""));
+    EXPECT_TRUE(rows(0, 6).IsNull());
+}
+
 }  // namespace
