@@ -209,15 +209,13 @@ TEST(AccessFile, ReaderThatCrashesIsDamaged) {
     testsupport::TempDir dir;
     const std::string file = dir.Path("copy.mdb");
     testsupport::WriteFile(file, testsupport::ReadFile(fixtures + "access/queryTestV2003.mdb"));
-    auto script = [&](const std::string& name, const std::string& body) {
+    auto script = [&](const std::string& name, const std::string& text) {
         const std::string path = dir.Path(name);
-        testsupport::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+        testsupport::WriteFile(path, text);
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     };
-    // The greeting is 18 bytes; the reader crashes on the first byte of the next request.
-    const std::string crasher = script(
-        "crashing_reader", "head -c 18 >/dev/null\nprintf 'E\\000\\000\\000\\000'\nhead -c 1 >/dev/null\nkill -SEGV $$");
+    const std::string crasher = script("crashing_reader", testsupport::ReaderStandIn("kill -SEGV $$"));
     struct NamedReader {
         explicit NamedReader(const std::string& path) { ::setenv("BNSUITE_READER", path.c_str(), 1); }
         ~NamedReader() { ::unsetenv("BNSUITE_READER"); }
@@ -230,7 +228,8 @@ TEST(AccessFile, ReaderThatCrashesIsDamaged) {
         EXPECT_NE(text.find("'" + file + "'"), std::string::npos) << text;
         EXPECT_NE(text.find("signal"), std::string::npos) << text;
     }
-    for (const std::string& broken : {script("missing_library", "exit 127"), script("crashing_at_start", "kill -SEGV $$")}) {
+    for (const std::string& broken :
+         {script("missing_library", "#!/bin/sh\nexit 127\n"), script("crashing_at_start", "#!/bin/sh\nkill -SEGV $$\n")}) {
         NamedReader named(broken);
         EXPECT_EQ(DbErrorNumber([&] { db::DBEngine::OpenDatabase(file, false, true, ""); }, &text), 3170) << broken;
         EXPECT_NE(text.find("program '" + broken + "' failed"), std::string::npos) << text;
