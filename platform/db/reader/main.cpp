@@ -228,7 +228,11 @@ bool ReadRows(MdbHandle* mdb, const std::string& name, FieldFn field, RowFn row)
             bound[c].resize(kBindSize);
             mdb_bind_column(table.get(), int(c) + 1, bound[c].data(), &lengths[c]);
             // libmdb reports a text's size in bytes of its UCS-2 storage (Access 2000 and later).
-            const int size = mdb->f->jet_version == MDB_VER_JET3 ? column.col->col_size : column.col->col_size / 2;
+            // A GUID's text is 38 characters ("{8-4-4-4-12}").
+            constexpr int kGuidText = 38;
+            const int size = column.col->col_type == MDB_REPID       ? kGuidText
+                             : mdb->f->jet_version == MDB_VER_JET3 ? column.col->col_size
+                                                                   : column.col->col_size / 2;
             field(column.col->name, JetType(column.col->col_type), int32_t(size), "");
             cracked = cracked || column.reading.emptyApartFromNull;
         } else {
