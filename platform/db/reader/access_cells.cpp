@@ -190,7 +190,8 @@ void PutTyped(Payload& p, int t, const unsigned char* v, size_t n) {
 
 std::vector<int> CalculatedColumns(MdbHandle* mdb, const MdbTableDef& table) {
     std::vector<int> out;
-    if (mdb->f->jet_version == MDB_VER_JET3 || !table.entry) return out;
+    // Calculated columns came with the Access 2010 format: in older files the byte means nothing.
+    if (mdb->f->jet_version < MDB_VER_ACCDB_2010 || !table.entry) return out;
     const MdbFormatConstants& fmt = *mdb->fmt;
     const size_t page = size_t(fmt.pg_size);
     constexpr unsigned char kTableDefinitionPage = 0x02;

@@ -47,7 +47,7 @@ struct ColumnReading {
 // The column numbers (MdbColumn::col_num) of the table's calculated columns: those whose
 // descriptor in the table definition carries the calculated bits of its extended flags. Access
 // 2010 and later write a ResultType property on every column, ordinary ones too (as 0), so the
-// property does not tell; Jet 3 files have no such columns. Reads the definition's pages into
+// property does not tell; files older than the Access 2010 format have no such columns. Reads the definition's pages into
 // the handle's second page buffer: call it before the table's rows are fetched.
 std::vector<int> CalculatedColumns(MdbHandle* mdb, const MdbTableDef& table);
 
