@@ -3,8 +3,9 @@
 // empty texts apart from Null), calculated columns (their value wrapped and in the format of
 // their result type), Date/Time Extended and Large Number. A column of a type nobody here can
 // decode is marked unreadable, with its type in words, and its cells are sent as Null: the layer
-// names it to the user and refuses every query that reads it. Everything else stays with
-// libmdb's row reader and the stored bytes at the place it gives.
+// names it to the user and refuses every query that reads it; so it does with a column one of
+// whose cells throws BadCell. Everything else stays with libmdb's row reader and the stored
+// bytes at the place it gives.
 #pragma once
 
 #include <stdexcept>

@@ -1,7 +1,8 @@
 // Access cells that libmdb reads wrong, read cell by cell against what the files of
 // fixtures/access/made/ hold (their README): texts outside the Basic Multilingual Plane and
-// empty texts, calculated columns, Date/Time Extended and Large Number; a column of a type
-// nobody decodes is listed and refused by name; a damaged date names the file, table and field.
+// empty texts, calculated columns, Date/Time Extended (to the millisecond) and Large Number,
+// an empty Binary, a row moved by an edit; a column of a type nobody decodes, and a cell that
+// cannot be decoded, fail only the queries that read their column, naming it.
 #include <gtest/gtest.h>
 
 #include <optional>
