@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -63,7 +64,8 @@ reader::Limits LimitsFor(const std::string& file) {
     return reader::LimitsFor(::stat(file.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0);
 }
 
-// The columns of a table that nobody here can decode, by upper-cased name: their type in words.
+// The columns of a table whose cells cannot all be read, by upper-cased name: why, in words
+// that finish "The field ... cannot be read: ". Every query that reads one is refused.
 using UnreadableColumns = std::map<std::string, std::string>;
 
 // A field frame: the field, and for a column the reader cannot decode, its type in words.
@@ -77,22 +79,31 @@ Field ReadField(frames::Cursor& c, std::string& unreadable) {
     return f;
 }
 
-// A damaged file can hold a date cell that is no date (NaN, or beyond the years 1 to 9999):
-// stored, it would fail as a bare overflow, so the read fails here naming where it is.
-void CheckDate(const Value& v, const std::string& file, const std::string& table, const Field& field, size_t row) {
-    if (v.kind() != Value::Kind::Date || IsStorableDate(v.AsDate().serial)) return;
-    throw Damaged(file, fmt::format("table '{}', field '{}', row {}: the stored date ({}) is not a date", table,
-                                    field.Name, row, v.AsDate().serial));
+// The next cell of a row frame. A cell the reader could not decode, and a date cell that is no
+// date (NaN, or beyond the years 1 to 9999: stored, it would fail as a bare overflow), are
+// kept as Null, and why is returned: the row's other cells still read.
+Value ReadAccessCell(frames::Cursor& c, std::string& why) {
+    frames::Cursor peek = c;
+    if (peek.Get<uint8_t>() == frames::kUnreadable) {
+        c.Get<uint8_t>();
+        why = c.GetText();
+        return Value();
+    }
+    Value v = reader::ReadCell(c);
+    if (v.kind() != Value::Kind::Date || IsStorableDate(v.AsDate().serial)) return v;
+    why = fmt::format("the stored date ({}) is not a date", v.AsDate().serial);
+    return Value();
 }
 
 // The table's fields, then each row as its frame arrives: a large table is never held here.
-// The columns the reader could not decode go into `unreadable`.
+// The columns whose cells cannot all be read go into `unreadable` (the first such row of each).
 void ReadTable(const std::string& file, const std::string& name, TableSink& sink,
                UnreadableColumns* unreadable = nullptr) {
     std::vector<Field> fields;
     bool started = false;
     std::vector<Value> row;
     size_t rows = 0;
+    UnreadableColumns found;
     auto start = [&] {
         if (!started) sink.Fields(fields);
         started = true;
@@ -105,14 +116,18 @@ void ReadTable(const std::string& file, const std::string& name, TableSink& sink
                 if (started) throw std::out_of_range("a field after the rows");
                 std::string words;
                 fields.push_back(ReadField(c, words));
-                if (!words.empty() && unreadable) (*unreadable)[vb::UCase(fields.back().Name)] = words;
+                if (!words.empty())
+                    found[vb::UCase(fields.back().Name)] =
+                        fmt::format("its type ({}) is not one that can be decoded here", words);
             } else if (tag == frames::kRow) {
                 start();
                 row.clear();
                 ++rows;
                 for (size_t k = 0; k < fields.size(); ++k) {
-                    row.push_back(reader::ReadCell(c));
-                    CheckDate(row.back(), file, name, fields[k], rows);
+                    std::string why;
+                    row.push_back(ReadAccessCell(c, why));
+                    if (!why.empty())
+                        found.emplace(vb::UCase(fields[k].Name), fmt::format("row {} cannot be read ({})", rows, why));
                 }
                 if (!c.AtEnd()) throw std::out_of_range("a row longer than its fields");
                 sink.Row(row);
@@ -123,6 +138,7 @@ void ReadTable(const std::string& file, const std::string& name, TableSink& sink
         throw Damaged(file, fmt::format("table '{}' cannot be read: {}", name, e.what()));
     }
     start();
+    if (unreadable) *unreadable = std::move(found);
 }
 
 ImportedTable ReadTable(const std::string& file, const std::string& name) {
@@ -189,14 +205,25 @@ Catalog ReadCatalog(const std::string& file) {
 
 // A linked table's rows, read from the table of the file it names (which may itself be a link
 // of that file). Its errors name the link: the user sees the link, not the file behind it.
+// `chain` holds the links followed to get here, as file and upper-cased link name.
 void ReadLinkedTable(const std::string& frontEnd, const access::Link& link, TableSink& sink,
-                     UnreadableColumns* unreadable, int depth = 0) {
+                     UnreadableColumns* unreadable, std::set<std::pair<std::string, std::string>> chain = {}) {
     const std::string file = access::LinkedAccessFile(frontEnd, link);
-    // Links to links end in a table within a few steps; a chain that goes on is a loop.
-    if (depth >= 8)
+    std::error_code ignored;
+    const std::string here = std::filesystem::weakly_canonical(frontEnd, ignored).string();
+    if (!chain.insert({here.empty() ? frontEnd : here, vb::UCase(link.name)}).second)
         throw Error(3103, fmt::format("Circular reference caused by '{}': the linked table leads back to itself "
                                       "through the links of '{}'.",
                                       link.name, file));
+    // Each link costs a read of another file's catalog: a chain that goes on past a few files
+    // is refused before it makes an open slow.
+    constexpr size_t kLongestChain = 8;
+    if (chain.size() > kLongestChain)
+        throw Error(errnum::kNotSupported,
+                    fmt::format("The linked table '{}' cannot be read: it leads through a chain of more than {} "
+                                "linked files (the last '{}'), which is too long. Link the table to the file that "
+                                "holds it.",
+                                link.name, kLongestChain, file));
     if (!IsAccessFile(file))
         throw Error(errnum::kNotDatabase,
                     fmt::format("Unrecognized database format '{}': the linked table '{}' reads its rows from that "
@@ -208,9 +235,10 @@ void ReadLinkedTable(const std::string& frontEnd, const access::Link& link, Tabl
         for (const CatalogTable& t : there.tables)
             if (vb::UCase(t.name) == wanted) return ReadTable(file, t.name, sink, unreadable);
         for (const access::Link& l : there.links)
-            if (vb::UCase(l.name) == wanted) return ReadLinkedTable(file, l, sink, unreadable, depth + 1);
+            if (vb::UCase(l.name) == wanted) return ReadLinkedTable(file, l, sink, unreadable, chain);
     } catch (const Error& e) {
-        if (e.number() == errnum::kFileNotFound || e.number() == 3103) throw;  // these name the link already
+        // These name the link already.
+        if (e.number() == errnum::kFileNotFound || e.number() == 3103 || e.number() == errnum::kNotSupported) throw;
         throw Error(e.number(), fmt::format("The linked table '{}' cannot be read from '{}': {}", link.name, file,
                                             e.description()));
     }
@@ -421,8 +449,7 @@ private:
         if (!denied.column.empty()) {
             sqlite3_finalize(raw);
             throw Error(errnum::kNotSupported,
-                        fmt::format("The query '{}' reads the field '{}' of table '{}', which cannot be read: its "
-                                    "type ({}) is not one that can be decoded here.",
+                        fmt::format("The query '{}' reads the field '{}' of table '{}', which cannot be read: {}.",
                                     query, denied.column, denied.table, denied.type));
         }
         std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(handle);

@@ -143,6 +143,7 @@ bool IsStorableDate(double serial) {
 std::optional<double> ParseStoredDate(const std::string& text) {
     size_t i = 0;
     int y, m, d, hh = 0, nn = 0, ss = 0;
+    double fraction = 0;  // of a second
     if (!ReadDigits(text, i, 4, y) || i >= text.size() || text[i++] != '-') return std::nullopt;
     if (!ReadDigits(text, i, 2, m) || i >= text.size() || text[i++] != '-') return std::nullopt;
     if (!ReadDigits(text, i, 2, d)) return std::nullopt;
@@ -157,13 +158,20 @@ std::optional<double> ParseStoredDate(const std::string& text) {
         if (i < text.size() && text[i] == ':') {
             ++i;
             if (!ReadDigits(text, i, 2, ss)) return std::nullopt;
-            if (i < text.size() && text[i] == '.')  // fractions of a second are dropped
-                for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9';) ++i;
+            if (i < text.size() && text[i] == '.') {
+                double scale = 0.1;
+                const size_t digits = ++i;
+                for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) fraction += (text[i] - '0') * scale;
+                if (i == digits) return std::nullopt;
+            }
         }
         if (i != text.size() || hh > 23 || nn > 59 || ss > 59) return std::nullopt;
     }
     int64_t day = DaysFromCivil(y, unsigned(m), unsigned(d)) + 25569;  // serial 0 is 1899-12-30
-    double time = (hh * 3600 + nn * 60 + ss) / 86400.0;
+    // Milliseconds are what a stored date keeps (DateStorageText): counted whole, so that the
+    // text reads back to the serial it was written from.
+    const double ms = (hh * 3600 + nn * 60 + ss) * 1000.0 + std::round(fraction * 1000);
+    double time = ms / 86400000.0;
     // Before the epoch the fraction still counts forward from midnight.
     return day >= 0 ? double(day) + time : double(day) - time;
 }

@@ -1,7 +1,8 @@
 // Jet field types on SQLite columns: the declared type of a column read as a Jet type code, the
 // declared type written for a Jet type, and the text in which dates are stored. Dates are kept
-// as "yyyy-mm-dd hh:nn:ss" texts: readable by any SQLite tool, ordered correctly as text, and
-// read back to the same serial; a number stored in a date column is taken as a serial.
+// as "yyyy-mm-dd hh:nn:ss" texts, with ".fff" when a date has milliseconds: readable by any
+// SQLite tool, ordered correctly as text, and read back to the same serial (to the millisecond);
+// a number stored in a date column is taken as a serial.
 #pragma once
 
 #include <optional>
@@ -29,8 +30,9 @@ int32_t JetFieldSize(FieldType type, int32_t declaredSize);
 // The Jet DDL name of a type ("TEXT(50)", "YESNO", "LONG" ...), for ALTER TABLE texts.
 std::string JetTypeName(FieldType type, int32_t size);
 
-// A date serial as stored, and back: "yyyy-mm-dd" with an optional " hh:nn[:ss]" (or "T" in
-// place of the blank). Nothing for a text that is not such a date.
+// A date serial as stored, and back: "yyyy-mm-dd" with an optional " hh:nn[:ss[.fff]]" (or "T"
+// in place of the blank; digits past the millisecond are rounded). Nothing for a text that is
+// not such a date.
 std::string DateStorageText(double serial);
 // True for a serial that DateStorageText can write and ParseStoredDate read back: finite, from
 // 0001-01-01 to 9999-12-31 23:59:59 and its fraction of a second.

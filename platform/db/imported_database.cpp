@@ -131,7 +131,9 @@ void ImportedDatabase::Store(const std::string& table, const std::string& path, 
         sink.Finish();
         conn.Run("COMMIT");
     } catch (...) {
-        conn.Run("ROLLBACK");
+        // A full disk or a failed allocation makes SQLite roll the transaction back itself: a
+        // second rollback would fail and hide the error that says why.
+        if (!sqlite3_get_autocommit(conn.handle())) conn.Run("ROLLBACK");
         throw;
     }
     SchemaChanged();

@@ -39,7 +39,9 @@ enum LinkType : uint8_t {
 };
 
 // A cell of a row frame: the kind, then an int16, int32, float, double (also the date's day
-// serial) or text as the kind says; nothing for a Null; uint8 0 or 1 for a Boolean.
+// serial) or text as the kind says; nothing for a Null; uint8 0 or 1 for a Boolean. A cell whose
+// stored bytes cannot be decoded is kUnreadable and a text saying what is wrong with them: the
+// row's other cells still read.
 enum Cell : uint8_t {
     kNull = 0,
     kBoolean = 1,
@@ -49,6 +51,7 @@ enum Cell : uint8_t {
     kDouble = 5,
     kDate = 6,
     kText = 7,
+    kUnreadable = 8,
 };
 
 // The reader's exit status when memory ran out (std::bad_alloc, or an allocation that failed in
@@ -73,6 +76,7 @@ public:
     }
     const std::string& data() const { return data_; }
     void clear() { data_.clear(); }
+    void Truncate(size_t size) { data_.resize(size); }
 
 private:
     std::string data_;

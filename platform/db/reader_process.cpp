@@ -387,6 +387,22 @@ void Run(const std::vector<std::string>& args, const Limits& limits, const Frame
                                     "the database library.",
                                     kProgram));
         *reader = std::make_unique<Child>(program, named != nullptr);
+        // A new reader first answers a request that reads no file: one that cannot (a broken
+        // installation: a library missing, a program that crashes or hangs at its start) is
+        // the program's fault, not the file's.
+        bool greeted = false;
+        try {
+            Exchange(**reader, {"hello"}, Limits{std::chrono::milliseconds(4000), std::chrono::milliseconds(10000), 1u << 20},
+                     [](frames::Tag, std::string_view) { throw std::out_of_range("an answer to a greeting"); }, greeted);
+        } catch (const Stopped& e) {
+            reader->reset();
+            if (e.cause() != Stopped::Cause::File) throw;
+            throw Error(errnum::kNoInstallableIsam,
+                        fmt::format("Could not find installable ISAM. The file reader program '{}' failed before it "
+                                    "read anything ({}): it is not installed as it should be. Install the program "
+                                    "again.",
+                                    program, e.what()));
+        }
     }
     bool complete = false;
     try {

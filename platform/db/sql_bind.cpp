@@ -32,9 +32,12 @@ Value NumberValue(double d) {
 void CheckReadable(const TableInfo& table, int column) {
     const ColumnInfo& c = table.columns[size_t(column)];
     if (c.unreadable.empty()) return;
+    // A program that opens the whole table has no query to leave the field out of: a query
+    // saved in the file, which every program lists with the tables, is what the user can choose.
     throw Error(errnum::kNotSupported,
-                fmt::format("The field '{}' of table '{}' cannot be read: its type ({}) is not one that can be "
-                            "decoded here. Leave the field out of the query to read the table's other fields.",
+                fmt::format("The field '{}' of table '{}' cannot be read: {}. To use the table's other fields, save "
+                            "a query in Access that leaves this field out, and choose that query in place of the "
+                            "table.",
                             c.name, table.name, c.unreadable));
 }
 

@@ -35,9 +35,10 @@ struct ColumnInfo {
     FieldType type = dbText;
     bool typed = true;  // false: no declared type; its cells are typed by what each one holds
     int32_t size = 0;
-    // Not "": the column's cells could not be read from its source (an imported column of a
-    // type nobody here decodes), and this names the type. The table lists it, and a query that
-    // reads it fails naming it (3251), so that its Nulls never pass for its values.
+    // Not "": the column's cells could not all be read from its source (an imported column of a
+    // type nobody here decodes, or a cell whose bytes are damaged), and this says why ("its type
+    // (...) is not ...", "row 5 cannot be read (...)"). The table lists it, and a query that reads
+    // it fails naming it (3251), so that its Nulls never pass for its values.
     std::string unreadable;
 };
 

@@ -3,9 +3,11 @@
 // the mapping of SQLite's result codes to Jet's errors, and the cell conversions.
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -52,6 +54,19 @@ Value NumberOf(int64_t i) {
 std::string TextOf(sqlite3_stmt* stmt, int index) {
     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
     return std::string(p ? p : "", size_t(sqlite3_column_bytes(stmt, index)));
+}
+
+// The folder SQLite writes its temporary files to (a temporary database that outgrows its
+// cache, the sorts of a large query): the first of the folders it tries that can be written.
+std::string TemporaryFolder() {
+    std::vector<const char*> folders{sqlite3_temp_directory, std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"),
+                                     "/var/tmp", "/usr/tmp", "/tmp", "."};
+    for (const char* folder : folders) {
+        struct stat st {};
+        if (folder && ::stat(folder, &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder, W_OK | X_OK) == 0)
+            return folder;
+    }
+    return ".";
 }
 
 }  // namespace
@@ -117,7 +132,16 @@ void Connection::Fail(int rc) const {
         case SQLITE_READONLY: throw Error(3027, "Cannot update. Database or object is read-only.");
         case SQLITE_BUSY:
         case SQLITE_LOCKED: throw Error(3045, fmt::format("Could not use '{}'; file already in use.", name_));
-        case SQLITE_FULL: throw Error(3035, fmt::format("System resource exceeded: {}.", message));
+        case SQLITE_FULL:
+            throw Error(3035, fmt::format("System resource exceeded: the disk is full: no room was left in {}. Free "
+                                          "space there (or set TMPDIR to a folder on a larger disk) and try again.",
+                                          name_.empty() || name_ == ":memory:"
+                                              ? fmt::format("the temporary folder '{}'", TemporaryFolder())
+                                              : fmt::format("'{}' or the temporary folder '{}'", name_,
+                                                            TemporaryFolder())));
+        case SQLITE_NOMEM:
+            throw Error(3035, "System resource exceeded: memory is short (the database ran out of memory). Close "
+                              "other programs and try again.");
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_AUTH:

@@ -214,28 +214,34 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 std::string DateTextOf(double serial, bool alwaysTime) {
     if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6) throw RuntimeError::Overflow();
     // The whole part counts days (towards zero); the fraction is the time of day, forward from
-    // midnight on either side of the epoch.
+    // midnight on either side of the epoch, kept to the millisecond: a double holds one exactly
+    // across the years 1 to 9999, and a time of whole seconds reads as before.
+    constexpr int64_t kMillisecondsPerDay = 86400000;
     double whole = std::trunc(serial);
-    int64_t seconds = int64_t(std::llround(std::fabs(serial - whole) * 86400.0));
+    int64_t ms = int64_t(std::llround(std::fabs(serial - whole) * double(kMillisecondsPerDay)));
     int64_t day = int64_t(whole);
     // A time that rounds up to midnight is the next day's, except on the last day a date can
-    // have (9999-12-31), whose last second it stays: year 10000 would read back as no date.
+    // have (9999-12-31), whose last millisecond it stays: year 10000 would read back as no date.
     constexpr int64_t kLastDay = 2958465;
-    if (seconds >= 86400 && day == kLastDay) {
-        seconds = 86399;
-    } else if (seconds >= 86400) {
-        seconds -= 86400;
+    if (ms >= kMillisecondsPerDay && day == kLastDay) {
+        ms = kMillisecondsPerDay - 1;
+    } else if (ms >= kMillisecondsPerDay) {
+        ms -= kMillisecondsPerDay;
         ++day;
     }
+    const int64_t seconds = ms / 1000;
     int64_t y;
     unsigned m, d;
     CivilFromDays(day - 25569, y, m, d);  // 1899-12-30 is 25569 days before 1970-01-01
     char buf[48];
-    if (seconds == 0 && !alwaysTime)
+    if (ms == 0 && !alwaysTime)
         std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", (long long)y, m, d);
-    else
+    else if (ms % 1000 == 0)
         std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", (long long)y, m, d,
                       int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d.%03d", (long long)y, m, d,
+                      int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60), int(ms % 1000));
     return buf;
 }
 

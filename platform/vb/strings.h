@@ -35,11 +35,12 @@ inline std::string Str(int16_t v) { return Str(int64_t(v)); }
 std::string BoolText(bool b);
 
 // A date serial (days since 1899-12-30, the fraction the time of day) as "yyyy-mm-dd" when it
-// is a whole day and "yyyy-mm-dd hh:nn:ss" otherwise, the time rounded to the second. Before
-// 1899-12-30 the fraction still counts forward from midnight, as the runtime holds such dates
-// (-1.25 is 1899-12-29 06:00:00).
+// is a whole day and "yyyy-mm-dd hh:nn:ss" otherwise, the time rounded to the millisecond and
+// the milliseconds written (".789") only when they are not zero. Before 1899-12-30 the
+// fraction still counts forward from midnight, as the runtime holds such dates (-1.25 is
+// 1899-12-29 06:00:00).
 std::string DateText(double serial);
-// Always with the time: "yyyy-mm-dd hh:nn:ss" (the list-style form of a date).
+// Always with the time: "yyyy-mm-dd hh:nn:ss" (the list-style form of a date), ".789" as above.
 std::string DateTimeText(double serial);
 
 // v with exactly `decimals` decimals (0..15) and at least one digit before the decimal symbol,

@@ -66,6 +66,11 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+std::string ReaderStandIn(const std::string& then) {
+    // The greeting is an 18-byte request; its answer the end frame, a tag and a length of 0.
+    return "#!/bin/sh\nhead -c 18 >/dev/null\nprintf 'E\\000\\000\\000\\000'\nhead -c 1 >/dev/null\n" + then + "\n";
+}
+
 void CreateSqliteFile(const std::string& path, const std::vector<TableSpec>& tables) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {

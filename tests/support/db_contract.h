@@ -67,6 +67,9 @@ private:
 // The file's bytes ("" when it cannot be opened), and a file made to hold exactly `text`.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
+// A shell script that stands in for the file reader (BNSUITE_READER): it answers the greeting
+// every new reader gets, then runs `then` on the first byte of the next request.
+std::string ReaderStandIn(const std::string& then);
 
 // Writes the tables into a new SQLite file with libsqlite3 directly: declared types BOOLEAN,
 // SMALLINT, INTEGER, SINGLE, DOUBLE, DATETIME, VARCHAR(n), LONGTEXT ..., Booleans stored 1/0,

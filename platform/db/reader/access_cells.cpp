@@ -3,6 +3,7 @@
 // found by their page and row (mdb_find_pg_row, which leaves the row's page buffer as it is).
 #include "platform/db/reader/access_cells.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +74,9 @@ void PutText(Payload& p, std::string_view text) {
     p.PutText(text);
 }
 
-// The whole long value a Memo field's reference points to, as stored.
-std::string LongValue(MdbHandle* mdb, const unsigned char* ref, size_t refSize) {
+// The whole long value a Memo field's reference points to, as stored. A length beyond the
+// file's size is a damaged reference: nothing is reserved for it.
+std::string LongValue(MdbHandle* mdb, const unsigned char* ref, size_t refSize, uint64_t fileSize) {
     if (refSize < MDB_MEMO_OVERHEAD) throw BadCell("a memo's reference is cut short");
     const uint32_t head = Le32(ref);
     const size_t length = head & kLongValueLength;
@@ -82,6 +84,7 @@ std::string LongValue(MdbHandle* mdb, const unsigned char* ref, size_t refSize) 
         if (MDB_MEMO_OVERHEAD + length > refSize) throw BadCell("a memo is longer than its row");
         return std::string(reinterpret_cast<const char*>(ref) + MDB_MEMO_OVERHEAD, length);
     }
+    if (length > fileSize) throw BadCell("a memo's reference claims more bytes than the file holds");
     std::string out;
     out.reserve(length);
     int pgRow = int(Le32(ref + 4));
@@ -110,25 +113,32 @@ std::string LongValue(MdbHandle* mdb, const unsigned char* ref, size_t refSize) 
 
 // "DDDDDDDDDDDDDDDDDDD:TTTTTTTTTTTTTTTTTTT:7": days since 0001-01-01 and ticks of 100 ns
 // since midnight, in ASCII digits. The layer's date is a serial of days since 1899-12-30 in a
-// double, which holds a millisecond exactly across the whole range (years 1 to 9999); the
-// ticks are cut to whole milliseconds, never rounded, so that the last instant of a day stays
-// on that day.
+// double, which holds a millisecond exactly across the whole range (years 1 to 9999): the
+// ticks are kept to the millisecond.
 double ExtendedDateSerial(const unsigned char* bytes, size_t n) {
     constexpr size_t kDigits = 19;
+    // Nineteen digits fit in 64 unsigned bits; what they may say is checked before any
+    // arithmetic in signed numbers.
     auto number = [&](size_t at) {
-        int64_t v = 0;
+        uint64_t v = 0;
         for (size_t i = at; i < at + kDigits; ++i) {
             if (bytes[i] < '0' || bytes[i] > '9') throw BadCell("a Date/Time Extended value is not digits");
-            v = v * 10 + (bytes[i] - '0');
+            v = v * 10 + uint64_t(bytes[i] - '0');
         }
         return v;
     };
     if (n < 2 * kDigits + 1 || bytes[kDigits] != ':') throw BadCell("a Date/Time Extended value is cut short");
+    constexpr uint64_t kLastDay = 3652058;        // 9999-12-31, counted from 0001-01-01
+    constexpr uint64_t kTicksPerDay = 864000000000;  // of 100 ns
+    const uint64_t days = number(0), ticks = number(kDigits + 1);
+    if (days > kLastDay) throw BadCell("a Date/Time Extended value lies after the year 9999");
+    if (ticks >= kTicksPerDay) throw BadCell("a Date/Time Extended value has more than a day's time");
     constexpr int64_t kEpochDay = 693593;  // 1899-12-30, counted from 0001-01-01
     constexpr int64_t kMillisecondsPerDay = 86400000;
-    const int64_t day = number(0) - kEpochDay;
-    const int64_t milliseconds = number(kDigits + 1) / 10000;
-    if (milliseconds >= kMillisecondsPerDay) throw BadCell("a Date/Time Extended value has more than a day's time");
+    const int64_t day = int64_t(days) - kEpochDay;
+    // To the nearest millisecond, but never past the day's last one: rounding must not move
+    // the day.
+    const int64_t milliseconds = std::min(int64_t((ticks + 5000) / 10000), kMillisecondsPerDay - 1);
     const double time = double(milliseconds) / double(kMillisecondsPerDay);
     // Before the epoch the fraction still counts forward from midnight.
     return day >= 0 ? double(day) + time : double(day) - time;
@@ -178,21 +188,59 @@ void PutTyped(Payload& p, int t, const unsigned char* v, size_t n) {
 
 }  // namespace
 
-ColumnReading ReadingOf(const MdbColumn& col, bool jet3) {
+std::vector<int> CalculatedColumns(MdbHandle* mdb, const MdbTableDef& table) {
+    std::vector<int> out;
+    // Calculated columns came with the Access 2010 format: in older files the byte means nothing.
+    if (mdb->f->jet_version < MDB_VER_ACCDB_2010 || !table.entry) return out;
+    const MdbFormatConstants& fmt = *mdb->fmt;
+    const size_t page = size_t(fmt.pg_size);
+    constexpr unsigned char kTableDefinitionPage = 0x02;
+    constexpr unsigned char kCalculatedBits = 0xC0;
+    // The definition: its first page whole, then of each page it continues on, what follows
+    // that page's 8-byte header.
+    std::string def;
+    uint32_t pg = uint32_t(table.entry->table_pg);
+    size_t needed = 0;
+    for (int pages = 0; pg != 0 && pages < 256; ++pages) {
+        if (mdb_read_alt_pg(mdb, pg) != ssize_t(page) || mdb->alt_pg_buf[0] != kTableDefinitionPage) break;
+        def.append(reinterpret_cast<const char*>(mdb->alt_pg_buf) + (def.empty() ? 0 : 8), def.empty() ? page : page - 8);
+        pg = Le32(mdb->alt_pg_buf + 4);
+        if (needed == 0) {
+            const unsigned char* head = mdb->alt_pg_buf;
+            const size_t columns = size_t(head[fmt.tab_num_cols_offset] | head[fmt.tab_num_cols_offset + 1] << 8);
+            const size_t indexes = size_t(Le32(mdb->alt_pg_buf + fmt.tab_num_ridxs_offset));
+            if (indexes > 1000) break;
+            needed = fmt.tab_cols_start_offset + indexes * fmt.tab_ridx_entry_size + columns * fmt.tab_col_entry_size;
+        }
+        if (def.size() >= needed) break;
+    }
+    if (needed == 0 || def.size() < needed) return out;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(def.data());
+    const size_t columns = size_t(bytes[fmt.tab_num_cols_offset] | bytes[fmt.tab_num_cols_offset + 1] << 8);
+    const size_t first = fmt.tab_cols_start_offset + size_t(Le32(bytes + fmt.tab_num_ridxs_offset)) * fmt.tab_ridx_entry_size;
+    for (size_t c = 0; c < columns; ++c) {
+        const unsigned char* entry = bytes + first + c * fmt.tab_col_entry_size;
+        if (entry[fmt.col_flags_offset + 1] & kCalculatedBits)
+            out.push_back(entry[fmt.col_num_offset] | entry[fmt.col_num_offset + 1] << 8);
+    }
+    return out;
+}
+
+ColumnReading ReadingOf(const MdbColumn& col, bool jet3, bool calculated) {
     ColumnReading r;
     r.jetType = ShownType(col.col_type);
-    const char* result = jet3 ? nullptr : mdb_col_get_prop(&col, "ResultType");
-    if (result) {
-        r.resultType = std::atoi(result);
+    if (calculated && !jet3) {
+        const char* result = mdb_col_get_prop(&col, "ResultType");
+        r.resultType = result ? std::atoi(result) : 0;
         r.jetType = ShownType(r.resultType);
         if (r.resultType == MDB_TEXT) r.size = col.col_size > kCalculatedOverhead ? (col.col_size - kCalculatedOverhead) / 2 : 255;
         if (r.resultType == kLargeNumber) r.size = kLargeNumberDigits;
-        if (KnownResultType(r.resultType)) {
+        if (result && KnownResultType(r.resultType)) {
             r.how = ColumnReading::How::Calculated;
         } else {
             r.how = ColumnReading::How::Unreadable;
             r.jetType = MDB_TEXT;
-            r.unreadable = "calculated, of result type " + std::string(result);
+            r.unreadable = result ? "calculated, of result type " + std::string(result) : "calculated, of no result type";
         }
         return r;
     }
@@ -210,8 +258,9 @@ ColumnReading ReadingOf(const MdbColumn& col, bool jet3) {
             break;
         case kExtendedDate: r.how = ColumnReading::How::ExtendedDate; break;
         case kLargeNumber: r.how = ColumnReading::How::LargeNumber; r.size = kLargeNumberDigits; break;
+        case MDB_BINARY: r.emptyApartFromNull = true; break;
         case MDB_BOOL: case MDB_BYTE: case MDB_INT: case MDB_LONGINT: case MDB_MONEY: case MDB_FLOAT: case MDB_DOUBLE:
-        case MDB_DATETIME: case MDB_BINARY: case MDB_OLE: case MDB_REPID: case MDB_NUMERIC: case MDB_COMPLEX: break;
+        case MDB_DATETIME: case MDB_OLE: case MDB_REPID: case MDB_NUMERIC: case MDB_COMPLEX: break;
         default: {
             char code[8];
             std::snprintf(code, sizeof code, "0x%02X", unsigned(col.col_type) & 0xFFu);
@@ -223,23 +272,35 @@ ColumnReading ReadingOf(const MdbColumn& col, bool jet3) {
     return r;
 }
 
-void PutDecodedCell(Payload& p, MdbHandle* mdb, const ColumnReading& reading, const MdbField& field) {
+void PutDecodedCell(Payload& p, MdbHandle* mdb, const ColumnReading& reading, const MdbField& field,
+                    uint64_t fileSize) {
     if (field.is_null || reading.how == ColumnReading::How::Unreadable) return p.Put(uint8_t(frames::kNull));
     const unsigned char* bytes = mdb->pg_buf + field.start;
-    const size_t n = size_t(std::max(field.siz, 0));
+    size_t n = size_t(std::max(field.siz, 0));
     if (size_t(field.start) + n > size_t(mdb->fmt->pg_size)) throw BadCell("a value reaches past its page");
     switch (reading.how) {
         case ColumnReading::How::Text: return PutText(p, DecodeText(bytes, n));
         case ColumnReading::How::Memo: {
-            const std::string stored = LongValue(mdb, bytes, n);
+            const std::string stored = LongValue(mdb, bytes, n, fileSize);
             return PutText(p, DecodeText(reinterpret_cast<const unsigned char*>(stored.data()), stored.size()));
         }
         case ColumnReading::How::ExtendedDate: return PutTyped(p, kExtendedDate, bytes, n);
         case ColumnReading::How::LargeNumber: return PutTyped(p, kLargeNumber, bytes, n);
         case ColumnReading::How::Calculated: {
+            // A calculated Memo is a long value like any memo; its wrapper lies inside it.
+            std::string stored;
+            if (reading.resultType == MDB_MEMO) {
+                stored = LongValue(mdb, bytes, n, fileSize);
+                bytes = reinterpret_cast<const unsigned char*>(stored.data());
+                n = stored.size();
+            }
             if (n < kCalculatedHeader) throw BadCell("a calculated value is cut short");
             const size_t length = Le32(bytes + 16);
             if (kCalculatedHeader + length > n) throw BadCell("a calculated value is longer than its field");
+            // A result of Null is stored as a value of no bytes (the row's Null flag is clear);
+            // for a text it is the empty text.
+            if (length == 0 && reading.resultType != MDB_TEXT && reading.resultType != MDB_MEMO)
+                return p.Put(uint8_t(frames::kNull));
             return PutTyped(p, reading.resultType, bytes + kCalculatedHeader, length);
         }
         default: throw BadCell("a cell read by the wrong reader");

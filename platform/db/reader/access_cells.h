@@ -3,12 +3,14 @@
 // empty texts apart from Null), calculated columns (their value wrapped and in the format of
 // their result type), Date/Time Extended and Large Number. A column of a type nobody here can
 // decode is marked unreadable, with its type in words, and its cells are sent as Null: the layer
-// names it to the user and refuses every query that reads it. Everything else stays with
-// libmdb's row reader and the stored bytes at the place it gives.
+// names it to the user and refuses every query that reads it; so it does with a column one of
+// whose cells throws BadCell. Everything else stays with libmdb's row reader and the stored
+// bytes at the place it gives.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/db/reader_frames.h"
 // Last: it wraps glib, which includes C++ headers of its own, in extern "C".
@@ -43,12 +45,20 @@ struct ColumnReading {
     bool emptyApartFromNull = false;
 };
 
+// The column numbers (MdbColumn::col_num) of the table's calculated columns: those whose
+// descriptor in the table definition carries the calculated bits of its extended flags. Access
+// 2010 and later write a ResultType property on every column, ordinary ones too (as 0), so the
+// property does not tell; files older than the Access 2010 format have no such columns. Reads the definition's pages into
+// the handle's second page buffer: call it before the table's rows are fetched.
+std::vector<int> CalculatedColumns(MdbHandle* mdb, const MdbTableDef& table);
+
 // The reading of a column. The texts of an Access 97 (Jet 3) file are in the file's code page,
 // which libmdb converts: there only a column of an unknown type is taken from libmdb.
-ColumnReading ReadingOf(const MdbColumn& col, bool jet3);
+ColumnReading ReadingOf(const MdbColumn& col, bool jet3, bool calculated);
 
 // The cell of `field` (cracked from the current row) appended to `p` as reader_frames.h says.
-// BadCell saying what is wrong with it.
-void PutDecodedCell(frames::Payload& p, MdbHandle* mdb, const ColumnReading& reading, const MdbField& field);
+// BadCell saying what is wrong with it; `fileSize` bounds what a long value may claim.
+void PutDecodedCell(frames::Payload& p, MdbHandle* mdb, const ColumnReading& reading, const MdbField& field,
+                    uint64_t fileSize);
 
 }  // namespace db::access

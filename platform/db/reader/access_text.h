@@ -68,6 +68,20 @@ inline std::string DecodeText(const unsigned char* bytes, size_t n) {
     return out;
 }
 
+// A GUID's 16 stored bytes (a Replication ID) as Access writes it: "{8-4-4-4-12}" in upper-case
+// hex digits, the first three groups stored little-endian, the last eight bytes in order.
+inline std::string GuidText(const unsigned char* g) {
+    static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "{";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += digits[g[order[i]] >> 4];
+        out += digits[g[order[i]] & 0xF];
+    }
+    return out + "}";
+}
+
 // A text cell: nothing for a Null, else its text ("" for an empty text, which Access keeps apart
 // from Null).
 inline std::optional<std::string> TextCell(bool null, const unsigned char* bytes, size_t n) {

@@ -8,6 +8,7 @@
 // ends when the program PARENT-PID ends (reader/lifetime.h), and reads requests from standard input, one frame each (a uint32 count of texts and the texts),
 // and writes each answer to standard output, until standard input ends:
 //
+//   hello                      nothing: the end frame (the reader runs)
 //   access-catalog FILE        the tables (name, catalog flags), then the queries and the
 //                              linked tables
 //   access-table FILE TABLE    the table's fields, then its rows
@@ -19,6 +20,7 @@
 // to UTF-8; texts of later files, and the columns libmdb cannot read, as access_cells.h
 // decodes them.
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "platform/db/reader/access_cells.h"
+#include "platform/db/reader/access_text.h"
 #include "platform/db/reader/lifetime.h"
 #include "platform/db/reader/xls_file.h"
 #include "platform/db/reader_frames.h"
@@ -173,6 +176,11 @@ void PutCell(Payload& p, MdbHandle* mdb, const MdbColumn* col, const char* text,
             return;
         }
         case MDB_OLE: return p.Put(uint8_t(kNull));  // OLE objects are not read
+        case MDB_REPID:  // a GUID
+            if (col->cur_value_len < 16) return p.Put(uint8_t(kNull));
+            p.Put(uint8_t(kText));
+            p.PutText(db::access::GuidText(mdb->pg_buf + at));
+            return;
         case MDB_BINARY:
             p.Put(uint8_t(kText));
             p.PutText(std::string_view(reinterpret_cast<const char*>(mdb->pg_buf) + at, size_t(col->cur_value_len)));
@@ -205,21 +213,26 @@ template <typename FieldFn, typename RowFn>
 bool ReadRows(MdbHandle* mdb, const std::string& name, FieldFn field, RowFn row) {
     Table table = ReadColumns(mdb, name);
     if (!table) return false;
-    mdb_rewind_table(table.get());
     const unsigned count = table->num_cols;
     std::vector<std::vector<char>> bound(count);
     std::vector<int> lengths(count, 0);
     std::vector<Column> columns(count);
     bool cracked = false;
+    const std::vector<int> calculated = db::access::CalculatedColumns(mdb, *table);
     for (unsigned c = 0; c < count; ++c) {
         Column& column = columns[c];
         column.col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, c));
-        column.reading = db::access::ReadingOf(*column.col, mdb->f->jet_version == MDB_VER_JET3);
+        const bool isCalculated = std::find(calculated.begin(), calculated.end(), column.col->col_num) != calculated.end();
+        column.reading = db::access::ReadingOf(*column.col, mdb->f->jet_version == MDB_VER_JET3, isCalculated);
         if (column.reading.how == How::Libmdb) {
             bound[c].resize(kBindSize);
             mdb_bind_column(table.get(), int(c) + 1, bound[c].data(), &lengths[c]);
             // libmdb reports a text's size in bytes of its UCS-2 storage (Access 2000 and later).
-            const int size = mdb->f->jet_version == MDB_VER_JET3 ? column.col->col_size : column.col->col_size / 2;
+            // A GUID's text is 38 characters ("{8-4-4-4-12}").
+            constexpr int kGuidText = 38;
+            const int size = column.col->col_type == MDB_REPID       ? kGuidText
+                             : mdb->f->jet_version == MDB_VER_JET3 ? column.col->col_size
+                                                                   : column.col->col_size / 2;
             field(column.col->name, JetType(column.col->col_type), int32_t(size), "");
             cracked = cracked || column.reading.emptyApartFromNull;
         } else {
@@ -228,10 +241,13 @@ bool ReadRows(MdbHandle* mdb, const std::string& name, FieldFn field, RowFn row)
         }
     }
     std::vector<MdbField> fields(count);
+    mdb_rewind_table(table.get());
     while (mdb_fetch_row(table.get())) {
         // The row just read is the one before the table's current row, on the page in the
         // buffer: cracked again here for the places and Null flags of the decoded columns.
         // A row written before a column was added holds fewer columns: those read as Null.
+        // The row's place carries flags in its top bits (0x8000 for a row that an edit moved
+        // here from another page; libmdb passes over the 0x4000 pointer it left behind).
         if (cracked) {
             int start = 0;
             size_t size = 0;
@@ -239,8 +255,9 @@ bool ReadRows(MdbHandle* mdb, const std::string& name, FieldFn field, RowFn row)
                 f = MdbField{};
                 f.is_null = 1;
             }
+            constexpr int kRowPlace = 0x1FFF;
             if (mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0 ||
-                mdb_crack_row(table.get(), start, size, fields.data()) <= 0)
+                mdb_crack_row(table.get(), start & kRowPlace, size, fields.data()) <= 0)
                 Fail(kDamaged, "a row of table '" + name + "' cannot be read");
         }
         row(columns, bound, lengths, fields);
@@ -250,6 +267,8 @@ bool ReadRows(MdbHandle* mdb, const std::string& name, FieldFn field, RowFn row)
 
 void SendTable(const char* file, const std::string& name) {
     Handle mdb = Open(file);
+    struct stat st {};
+    const uint64_t fileSize = ::stat(file, &st) == 0 ? uint64_t(st.st_size) : 0;
     mdb_set_bind_size(mdb.get(), kBindSize);
     Payload p;
     const bool read = ReadRows(
@@ -275,10 +294,14 @@ void SendTable(const char* file, const std::string& name) {
                     }
                     continue;
                 }
+                // A cell that cannot be decoded fails only what reads its column.
+                const size_t before = p.data().size();
                 try {
-                    db::access::PutDecodedCell(p, mdb.get(), columns[c].reading, fields[c]);
+                    db::access::PutDecodedCell(p, mdb.get(), columns[c].reading, fields[c], fileSize);
                 } catch (const db::access::BadCell& e) {
-                    Fail(kDamaged, "table '" + name + "', field '" + columns[c].col->name + "': " + e.what());
+                    p.Truncate(before);
+                    p.Put(uint8_t(kUnreadable));
+                    p.PutText(e.what());
                 }
             }
             out.Frame(kRow, p);
@@ -392,7 +415,9 @@ int Serve() {
             return 2;
         }
         try {
-            if (args.size() == 2 && args[0] == "access-catalog")
+            if (args.size() == 1 && args[0] == "hello")
+                out.Frame(kEnd);  // the layer's check that this program runs
+            else if (args.size() == 2 && args[0] == "access-catalog")
                 SendCatalog(args[1].c_str());
             else if (args.size() == 3 && args[0] == "access-table")
                 SendTable(args[1].c_str(), args[2]);

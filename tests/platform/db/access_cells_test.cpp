@@ -1,7 +1,8 @@
 // Access cells that libmdb reads wrong, read cell by cell against what the files of
 // fixtures/access/made/ hold (their README): texts outside the Basic Multilingual Plane and
-// empty texts, calculated columns, Date/Time Extended and Large Number; a column of a type
-// nobody decodes is listed and refused by name; a damaged date names the file, table and field.
+// empty texts, calculated columns, Date/Time Extended (to the millisecond) and Large Number,
+// an empty Binary, a row moved by an edit; a column of a type nobody decodes, and a cell that
+// cannot be decoded, fail only the queries that read their column, naming it.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -113,17 +114,17 @@ TEST(AccessCells, ExtendedDatesAndLargeNumbersRead) {
 
     struct Row {
         const char* plain;
-        const char* ext;  // to the whole second, as the layer stores dates
+        const char* ext;  // to the millisecond, as the layer keeps dates
         const char* big;
     };
     const Row expected[] = {
         {"1899-12-30 00:00:00", "1899-12-30 00:00:00", "0"},
         {"1899-12-29 18:00:00", "1899-12-29 18:00:00", "2147483648"},
-        {"1800-06-15 12:00:00", "1800-06-15 12:00:00", "-2147483649"},
+        {"1800-06-15 12:00:00", "1800-06-15 12:00:00.123", "-2147483649"},
         {"0100-01-01 00:00:00", "0001-01-01 00:00:00", "9007199254740993"},
-        {"2024-02-29 12:34:57", "2024-02-29 12:34:57", "9223372036854775807"},
-        // The last second of the range stays in it: rounding must not make it year 10000.
-        {"9999-12-31 23:59:59", "9999-12-31 23:59:59", "-9223372036854775808"},
+        {"2024-02-29 12:34:56.789", "2024-02-29 12:34:56.789", "9223372036854775807"},
+        // The last instant of the range stays in it: rounding must not make it year 10000.
+        {"9999-12-31 23:59:59", "9999-12-31 23:59:59.999", "-9223372036854775808"},
         {nullptr, nullptr, nullptr},
         {"1582-10-10 06:00:00", "1582-10-10 06:00:00", "-1"},
     };
@@ -199,17 +200,78 @@ TEST(AccessCells, StoredQueryThatReadsAColumnOfAnUnknownTypeIsRefused) {
         EXPECT_NE(text.find(part), std::string::npos) << text;
 }
 
-TEST(AccessCells, DamagedDateNamesTheFileTableAndField) {
+// A cell that cannot be decoded fails only the queries that read its column, naming the
+// table, the column and the row; the table's other columns read. Files patched in place: a
+// NaN date (hostile/date-nan.mdb), a Date/Time Extended value of nineteen nines (more than a
+// signed 64-bit day count can take), and a memo reference that claims 1 GiB in a file of 350 KB.
+TEST(AccessCells, CellThatCannotBeDecodedFailsOnlyTheQueriesThatReadIt) {
     BNS_USE_SHARED_FIXTURES(fixtures);
-    const std::string file = fixtures + "access/hostile/date-nan.mdb";
-    auto db = db::DBEngine::OpenDatabase(file, false, true, "");
-    std::string text;
-    EXPECT_EQ(DbErrorNumber([&] { Rows(*db, "select * from Orders"); }, &text), 3049);
-    for (const std::string& part : {"'" + file + "'", std::string("'Orders'"), std::string("'OrderDate'")})
-        EXPECT_NE(text.find(part), std::string::npos) << text;
-    // No part of the table was kept: it fails again. The other tables still open.
-    EXPECT_EQ(DbErrorNumber([&] { Rows(*db, "select OrderID from Orders"); }), 3049);
-    EXPECT_EQ(DbErrorNumber([&] { Rows(*db, "select * from Customers"); }), 0);
+    testsupport::TempDir dir;
+    auto patched = [&](const char* from, size_t at, const std::string& was, const std::string& is) {
+        std::string bytes = testsupport::ReadFile(fixtures + "access/made/" + from);
+        EXPECT_EQ(bytes.substr(at, was.size()), was);
+        bytes.replace(at, is.size(), is);
+        const std::string file = dir.Path(std::string("patched-") + from);
+        testsupport::WriteFile(file, bytes);
+        return file;
+    };
+    struct Case {
+        std::string file, table, column, row, says, other;  // other: a column that still reads
+    };
+    const Case cases[] = {
+        {fixtures + "access/hostile/date-nan.mdb", "Orders", "OrderDate", "row ", "is not a date", "CustomerID"},
+        {patched("extdate.accdb", 446218, "0000000000000000000:", "9999999999999999999:"), "Dates", "Ext", "row 4",
+         "after the year 9999", "Plain"},
+        {patched("emoji.accdb", 0x52df0, std::string("\x28\x23\x00\x00", 4), std::string("\xff\xff\xff\x3f", 4)), "Texts",
+         "Long", "row 8", "more bytes than the file holds", "Short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto db = db::DBEngine::OpenDatabase(c.file, false, true, "");
+        for (const std::string& sql : {"select * from " + c.table, "select Count(*) from " + c.table + " where " +
+                                                                       c.column + " is null"}) {
+            std::string text;
+            EXPECT_EQ(DbErrorNumber([&] { Rows(*db, sql); }, &text), 3251) << sql;
+            for (const std::string& part : {"'" + c.table + "'", "'" + c.column + "'", c.row, c.says, std::string("save a query")})
+                EXPECT_NE(text.find(part), std::string::npos) << sql << ": " << text;
+        }
+        EXPECT_EQ(DbErrorNumber([&] { Rows(*db, "select " + c.other + " from " + c.table); }), 0);
+    }
+}
+
+// An edit that makes a row grow moves it to another page and leaves a pointer (row-place flag
+// 0x4000) in its place; its new place carries 0x8000. emoji.accdb with that flag set on row 4's
+// place (page 82 of table Texts): the row reads where it stands, with the others.
+TEST(AccessCells, RowMovedByAnEditReads) {
+    BNS_USE_SHARED_FIXTURES(fixtures);
+    std::string bytes = testsupport::ReadFile(fixtures + "access/made/emoji.accdb");
+    constexpr size_t kRowPlace = 82 * 4096 + 14 + 2 * 3;
+    ASSERT_EQ(bytes.substr(kRowPlace, 2), std::string("\x60\x0e", 2));
+    bytes[kRowPlace + 1] = '\x8e';
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.Path("moved.accdb"), bytes);
+    auto db = db::DBEngine::OpenDatabase(dir.Path("moved.accdb"), false, true, "");
+    const vb::Array<Value> rows = Rows(*db, "select ID, Short from Texts order by ID");
+    ASSERT_EQ(rows.UBound(2) + 1, 8);
+    EXPECT_EQ(rows(1, 3), Value("😀🚀🇩🇪𝐀"));
+}
+
+// emoji.accdb with its Text column Short (type code 0x0A at 327768, in table Texts' definition)
+// made a Binary (0x09): a Binary reads as its stored bytes, an empty one apart from Null.
+TEST(AccessCells, EmptyBinaryIsNotNull) {
+    BNS_USE_SHARED_FIXTURES(fixtures);
+    std::string bytes = testsupport::ReadFile(fixtures + "access/made/emoji.accdb");
+    constexpr size_t kShortType = 327768;
+    ASSERT_EQ(bytes.substr(kShortType, 3), std::string("\x0a\x59\x06", 3));
+    bytes[kShortType] = '\x09';
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.Path("binary.accdb"), bytes);
+    auto db = db::DBEngine::OpenDatabase(dir.Path("binary.accdb"), false, true, "");
+    const vb::Array<Value> rows = Rows(*db, "select Short from Texts order by ID");
+    ASSERT_EQ(rows.UBound(2) + 1, 8);
+    EXPECT_EQ(rows(0, 0), Value(std::string("\xff\xfeplain ASCII text")));
+    EXPECT_EQ(rows(0, 5), Value(""));
+    EXPECT_TRUE(rows(0, 6).IsNull());
 }
 
 }  // namespace

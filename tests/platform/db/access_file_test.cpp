@@ -201,15 +201,21 @@ TEST(AccessFile, CatalogThatKeepsTheReaderBusyIsDamaged) {
 }
 
 // A reader that crashes, on the catalog or on a table opened later, is a damaged file too, and
-// the program goes on. A script that kills itself stands in for a reader that libmdb crashes.
+// the program goes on. A script that answers the reader's greeting and then kills itself stands
+// in for a reader that libmdb crashes; one that ends, or crashes, before it answers anything is
+// a broken installation, named as such.
 TEST(AccessFile, ReaderThatCrashesIsDamaged) {
     BNS_USE_SHARED_FIXTURES(fixtures);
     testsupport::TempDir dir;
     const std::string file = dir.Path("copy.mdb");
     testsupport::WriteFile(file, testsupport::ReadFile(fixtures + "access/queryTestV2003.mdb"));
-    const std::string crasher = dir.Path("crashing_reader");
-    testsupport::WriteFile(crasher, "#!/bin/sh\nkill -SEGV $$\n");
-    std::filesystem::permissions(crasher, std::filesystem::perms::owner_all);
+    auto script = [&](const std::string& name, const std::string& text) {
+        const std::string path = dir.Path(name);
+        testsupport::WriteFile(path, text);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    const std::string crasher = script("crashing_reader", testsupport::ReaderStandIn("kill -SEGV $$"));
     struct NamedReader {
         explicit NamedReader(const std::string& path) { ::setenv("BNSUITE_READER", path.c_str(), 1); }
         ~NamedReader() { ::unsetenv("BNSUITE_READER"); }
@@ -221,6 +227,13 @@ TEST(AccessFile, ReaderThatCrashesIsDamaged) {
         EXPECT_EQ(DbErrorNumber([&] { db::DBEngine::OpenDatabase(file, false, true, ""); }, &text), 3049);
         EXPECT_NE(text.find("'" + file + "'"), std::string::npos) << text;
         EXPECT_NE(text.find("signal"), std::string::npos) << text;
+    }
+    for (const std::string& broken :
+         {script("missing_library", "#!/bin/sh\nexit 127\n"), script("crashing_at_start", "#!/bin/sh\nkill -SEGV $$\n")}) {
+        NamedReader named(broken);
+        EXPECT_EQ(DbErrorNumber([&] { db::DBEngine::OpenDatabase(file, false, true, ""); }, &text), 3170) << broken;
+        EXPECT_NE(text.find("program '" + broken + "' failed"), std::string::npos) << text;
+        EXPECT_EQ(text.find("corrupt"), std::string::npos) << text;
     }
     auto db = db::DBEngine::OpenDatabase(file, false, true, "");
     ASSERT_FALSE(db->TableDefNames().empty());

@@ -40,4 +40,10 @@ TEST(AccessText, StoredBytesDecodeToUtf8) {
         EXPECT_EQ(db::access::TextCell(c.null, c.bytes.data(), c.bytes.size()), c.expected) << c.name;
 }
 
+TEST(AccessText, GuidReadsAsAccessWritesIt) {
+    const unsigned char stored[16] = {0x6A, 0x27, 0x39, 0x8E, 0xA8, 0xBC, 0xC4, 0x4A,
+                                      0x89, 0x1E, 0x49, 0x91, 0x1D, 0x84, 0x38, 0xDD};
+    EXPECT_EQ(db::access::GuidText(stored), "{8E39276A-BCA8-4AC4-891E-49911D8438DD}");
+}
+
 }  // namespace

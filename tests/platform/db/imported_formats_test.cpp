@@ -2,8 +2,14 @@
 // is the database, each file a table, read-only, and a source for the copy into a SQLite file.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <cstdio>
 #include <fstream>
@@ -280,6 +286,49 @@ TEST_F(TextImport, FilesThatCannotBeReadSaySo) {
             ::testing::ExitedWithCode(0), "")
             << c.file;
     }
+}
+
+// An import that fills the disk of the temporary folder says so and names the folder; SQLite
+// has rolled the table back, so nothing half-written is left. The folder is an 8 MB tmpfs
+// mounted in a mount namespace of the child's own (root only: skipped where mounting is not
+// permitted); the temporary database outgrows its 32 MB cache there.
+TEST_F(TextImport, ImportThatFillsTheDiskSaysSoNamingTheFolder) {
+    const std::string small = dir_.Path("small");
+    std::filesystem::create_directory(small);
+    auto mountSmall = [&] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8m") == 0;
+    };
+    const pid_t probe = ::fork();
+    if (probe == 0) std::_Exit(mountSmall() ? 0 : 1);
+    int status = 0;
+    ::waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+
+    {
+        std::ofstream big(dir_.Path("big.csv"), std::ios::binary);
+        big << "ID,Note\n";
+        for (int i = 0; i < 1000000; ++i) big << i << ",a note of some forty characters, row " << i << "\n";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!mountSmall()) std::_Exit(3);
+            sqlite3_temp_directory = sqlite3_mprintf("%s", small.c_str());
+            try {
+                auto db = db::DBEngine::OpenDatabase(dir_.path(), false, false, "Text;");
+                db->OpenRecordset("select Count(*) from big", db::dbOpenSnapshot);
+            } catch (const db::Error& e) {
+                std::fprintf(stderr, "%d %s\n", e.number(), e.description().c_str());
+                const std::string& text = e.description();
+                const bool said = text.find("disk is full") != std::string::npos &&
+                                  text.find("'" + small + "'") != std::string::npos &&
+                                  text.find("big") != std::string::npos;
+                std::_Exit(e.number() == 3035 && said && std::filesystem::is_empty(small) ? 0 : 1);
+            }
+            std::_Exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

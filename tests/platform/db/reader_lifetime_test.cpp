@@ -216,7 +216,7 @@ TEST(ReaderLifetime, ReaderKilledStoppedOrOutOfMemoryIsNotADamagedFile) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string script = dir.path() + "/reader" + std::to_string(n++);
-        testsupport::WriteFile(script, std::string("#!/bin/sh\n") + c.script + "\n");
+        testsupport::WriteFile(script, testsupport::ReaderStandIn(c.script));
         fs::permissions(script, fs::perms::owner_all);
         ::setenv("BNSUITE_READER", script.c_str(), 1);
         std::string text;
