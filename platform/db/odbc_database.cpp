@@ -74,6 +74,8 @@ ColumnType MapColumnType(Server server, SQLSMALLINT dataType, const std::string&
             case SQL_LONGVARBINARY: out.type = dbLongBinary; break;
             default: out.type = dbText; break;
         }
+        // MariaDB's driver reports its uuid and address types as binary, but their values are texts.
+        if (MySqlFamily(server) && (name == "UUID" || name == "INET4" || name == "INET6")) out.type = dbText;
     }
     out.extra.asText = server == Server::PostgreSql && out.type == dbText && !CollatableOnPostgreSql(typeName);
     out.extra.timeOfDay = dataType == SQL_TYPE_TIME || dataType == SQL_TIME;

@@ -263,7 +263,8 @@ TEST(OdbcDialect, TheDriversTypeNamesCastLiterals) {
 
 // Columns of the server types that are no texts to the server but read as Text: an enum, uuid,
 // json, jsonb, interval, xml or array on PostgreSQL (which collates none of them and has no
-// equality for json or xml), an enum, set, json on MariaDB. Each groups, de-duplicates, orders
+// equality for json or xml); an enum, set, json, uuid or inet6 on MariaDB (whose driver reports
+// the last two as binary). Each groups, de-duplicates, orders
 // and compares as the same texts in a file: without regard to case, in the order of the texts
 // (not of the enum's declaration, nor of the values), the group showing its smallest spelling.
 TEST(OdbcServerTypes, GroupAndCompareAsTheirTextsInAFile) {
@@ -289,6 +290,11 @@ TEST(OdbcServerTypes, GroupAndCompareAsTheirTextsInAFile) {
         {"enum('z','b','B','a_','A') COLLATE utf8mb4_bin", {"z", "b", "B", "a_", "A", "b", "z"}, "b"},
         {"set('b','a','B') COLLATE utf8mb4_bin", {"b", "b,a", "B", "a", "b,B"}, "B,A"},
         {"json", {"{\"a\": 1}", "\"A\"", "\"a\"", "[1, 2]", "{\"a\": 1}"}, "\"A\""},
+        {"uuid",
+         {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "00000000-0000-0000-0000-00000000000f",
+          "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"},
+         "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
+        {"inet6", {"::1", "fe80::a", "fe80::a"}, "FE80::A"},
     };
     using testsupport::NativeServer;
     for (const NativeServer server : {NativeServer::Postgres, NativeServer::MariaDb}) {
