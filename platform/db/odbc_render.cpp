@@ -174,10 +174,12 @@ private:
         return "(" + left + " " + sql::CompareOpText(e.op) + " " + right + ")";
     }
 
-    // A text against a number, Boolean or date column, on a server that would compare them by
-    // its own rules, or refuse to.
+    // A text column against a number, Boolean or date column, on a server that would compare
+    // them by its own rules, or refuse to. (Each side is written more than once, which only a
+    // column, holding no parameter, allows.)
     bool Mixed(const BoundExpr& l, const BoundExpr& r) const {
         if (server_ != Server::PostgreSql && !MySqlFamily(server_)) return false;
+        if (l.kind != BoundExpr::Kind::Column || r.kind != BoundExpr::Kind::Column) return false;
         if (sql::IsCaseInsensitive(l) == sql::IsCaseInsensitive(r)) return false;
         const FieldType other = sql::IsCaseInsensitive(l) ? r.type : l.type;
         return other != dbBinary && other != dbLongBinary;
@@ -205,8 +207,7 @@ private:
         std::string out =
             "(CASE WHEN " + t + " IS NULL OR " + o + " IS NULL THEN NULL WHEN " + NumberText(t) + " THEN ";
         if (other.type == dbDate) {
-            const bool timeOfDay =
-                other.kind == BoundExpr::Kind::Column && table_.extra[size_t(other.column)].timeOfDay;
+            const bool timeOfDay = table_.extra[size_t(other.column)].timeOfDay;
             out += fixed(-1) + " ELSE " + compare(Folded(t), Folded(DateText(o, timeOfDay)));
         } else {
             out += compare("CAST(" + t + " AS " + conn_.paramTypes().dbl + ")", o) + " ELSE " + fixed(1);
@@ -216,8 +217,8 @@ private:
 
     // Whether the text reads as a number in the file's rule: digits with a point and an exponent,
     // white space around them. Numbers of more than a hundred digits before or after the point,
-    // or with an exponent of three digits, are taken as texts, so that the server's cast never goes out of range (the
-    // file reads them as numbers beyond a Double's range, or as 0).
+    // or with an exponent of three digits, are taken as texts, so that the server's cast never
+    // goes out of range (the file reads them as numbers beyond a Double's range, or as 0).
     std::string NumberText(const std::string& t) {
         const std::string space = "[ \t\n\v\f\r]*";
         const std::string pattern =
