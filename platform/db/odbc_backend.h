@@ -141,6 +141,10 @@ private:
 // A column with what the renderer needs beyond its Jet type.
 struct OdbcColumn {
     bool nativeBoolean = false;  // a server Boolean (true/false), not a number stored 1/0
+    // A column read as Text whose server type takes no collation (an enum, uuid, json, xml,
+    // interval or array on PostgreSQL): read, compared, grouped and ordered as its text.
+    bool asText = false;
+    bool timeOfDay = false;  // a Date column of a time of day, without a day
 };
 
 // A table as the catalog gave it.

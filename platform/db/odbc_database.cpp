@@ -24,8 +24,17 @@ Error ReadOnlyError() { return Error(3027, "Cannot update. Database or object is
 struct ColumnType {
     FieldType type = dbText;
     int32_t size = 0;
-    bool nativeBoolean = false;
+    OdbcColumn extra;
 };
+
+// PostgreSQL's types that take a collation; every other type its driver reports as characters
+// (an enum, uuid, json, xml, interval, array ...) refuses one, and has no order or equality of
+// texts.
+bool CollatableOnPostgreSql(const std::string& typeName) {
+    for (const char* t : {"text", "varchar", "bpchar", "name", "citext"})
+        if (typeName == t) return true;
+    return false;
+}
 
 // A column's ODBC type read as Jet's. Every character type is Text (Jet would call a long one
 // Memo), because the engines quote a class label only for Text fields, and a server's plain
@@ -42,7 +51,7 @@ ColumnType MapColumnType(Server server, SQLSMALLINT dataType, const std::string&
     const std::string name = vb::UCase(typeName);
     if (dataType == SQL_BIT || name == "BOOL" || name == "BOOLEAN") {
         out.type = dbBoolean;
-        out.nativeBoolean = true;
+        out.extra.nativeBoolean = true;
     } else {
         switch (dataType) {
             case SQL_TINYINT: out.type = dbByte; break;
@@ -65,7 +74,11 @@ ColumnType MapColumnType(Server server, SQLSMALLINT dataType, const std::string&
             case SQL_LONGVARBINARY: out.type = dbLongBinary; break;
             default: out.type = dbText; break;
         }
+        // MariaDB's driver reports its uuid and address types as binary, but their values are texts.
+        if (MySqlFamily(server) && (name == "UUID" || name == "INET4" || name == "INET6")) out.type = dbText;
     }
+    out.extra.asText = server == Server::PostgreSql && out.type == dbText && !CollatableOnPostgreSql(typeName);
+    out.extra.timeOfDay = dataType == SQL_TYPE_TIME || dataType == SQL_TIME;
     const bool unbounded = dataType == SQL_LONGVARCHAR || dataType == SQL_WLONGVARCHAR;
     // A long text type has no length to check values against: Size 0, as for a Memo.
     out.size = unbounded ? 0 : JetFieldSize(out.type, out.type == dbText || out.type == dbBinary ? size : 0);
@@ -343,7 +356,7 @@ private:
                 // compares the column's cells by what each holds.
                 c.typed = !(conn_->server() == Server::Sqlite && vb::Trim(typeName).empty());
                 t.info.columns.push_back(std::move(c));
-                t.extra.push_back({ct.nativeBoolean});
+                t.extra.push_back(ct.extra);
             }
         }
         // A table the catalog lists but whose columns this user may not see (or the driver

@@ -13,7 +13,11 @@
 //  - literals' markers cast to the server's own type names (see ParamTypesOf);
 //  - Booleans as Jet's -1/0, a Null counting as No in comparisons: CASE over the column's truth,
 //    which is the column itself for a server Boolean and x<>0 for a number stored 1/0;
-//  - a Single compared at single precision, by bounds around the literal (see SingleCompare).
+//  - a Single compared at single precision, by bounds around the literal (see SingleCompare);
+//  - a column PostgreSQL cannot collate but the layer reads as Text (an enum, uuid, json ...)
+//    as its text, so that it groups, orders and compares as the same texts in the file do;
+//  - a text compared with a number or date column the way the file compares them (see
+//    MixedCompare).
 #include <cmath>
 #include <cstring>
 
@@ -31,7 +35,10 @@ public:
     Renderer(const Connection& conn, const OdbcTable& table, std::vector<Value>& params)
         : sql::Renderer(params), conn_(conn), server_(conn.server()), table_(table) {}
 
-    std::string Column(int c) const override { return conn_.QuoteName(table_.info.columns[size_t(c)].name); }
+    std::string Column(int c) const override {
+        const std::string name = conn_.QuoteName(table_.info.columns[size_t(c)].name);
+        return table_.extra[size_t(c)].asText ? "CAST(" + name + " AS text)" : name;
+    }
 
 private:
     // The text compared, grouped and ordered without regard to case.
@@ -135,6 +142,7 @@ private:
                 right = Expr(r);
                 break;
             case sql::CompareMode::Text:
+                if (Mixed(l, r)) return MixedCompare(e, sql::IsCaseInsensitive(l));
                 left = Folded(Expr(l));
                 right = Folded(Expr(r));
                 break;
@@ -164,6 +172,69 @@ private:
                 break;
         }
         return "(" + left + " " + sql::CompareOpText(e.op) + " " + right + ")";
+    }
+
+    // A text column against a number, Boolean or date column, on a server that would compare
+    // them by its own rules, or refuse to. (Each side is written more than once, which only a
+    // column, holding no parameter, allows.)
+    bool Mixed(const BoundExpr& l, const BoundExpr& r) const {
+        if (server_ != Server::PostgreSql && !MySqlFamily(server_)) return false;
+        if (l.kind != BoundExpr::Kind::Column || r.kind != BoundExpr::Kind::Column) return false;
+        if (sql::IsCaseInsensitive(l) == sql::IsCaseInsensitive(r)) return false;
+        const FieldType other = sql::IsCaseInsensitive(l) ? r.type : l.type;
+        return other != dbBinary && other != dbLongBinary;
+    }
+
+    // A text compared with a number, Boolean or date column as the file compares them: a text
+    // that reads as a number, blanks around it allowed, is that number, and below every date;
+    // any other text is above every number, and compares with a date's text (as the file
+    // stores dates) without regard to case. A Boolean is the 1 or 0 the file stores.
+    std::string MixedCompare(const BoundExpr& e, bool textLeft) {
+        const BoundExpr& text = e.args[textLeft ? 0 : 1];
+        const BoundExpr& other = e.args[textLeft ? 1 : 0];
+        const std::string t = Expr(text);
+        const std::string truth = other.type == dbBoolean ? Truth(other) : "";
+        const std::string o =
+            truth.empty() ? Expr(other) : "(CASE WHEN " + truth + " THEN 1 WHEN NOT " + truth + " THEN 0 END)";
+        // The outcome for a text that sorts before (-1) or after (1) every value of the other side.
+        auto fixed = [&](int textOrder) -> std::string {
+            return sql::CompareHolds(e.op, textLeft ? textOrder : -textOrder) ? "TRUE" : "FALSE";
+        };
+        auto compare = [&](const std::string& textSide, const std::string& otherSide) {
+            return "(" + (textLeft ? textSide : otherSide) + " " + sql::CompareOpText(e.op) + " " +
+                   (textLeft ? otherSide : textSide) + ")";
+        };
+        std::string out =
+            "(CASE WHEN " + t + " IS NULL OR " + o + " IS NULL THEN NULL WHEN " + NumberText(t) + " THEN ";
+        if (other.type == dbDate) {
+            const bool timeOfDay = table_.extra[size_t(other.column)].timeOfDay;
+            out += fixed(-1) + " ELSE " + compare(Folded(t), Folded(DateText(o, timeOfDay)));
+        } else {
+            out += compare("CAST(" + t + " AS " + conn_.paramTypes().dbl + ")", o) + " ELSE " + fixed(1);
+        }
+        return out + " END)";
+    }
+
+    // Whether the text reads as a number in the file's rule: digits with a point and an exponent,
+    // white space around them. Numbers of more than a hundred digits before or after the point,
+    // or with an exponent of three digits, are taken as texts, so that the server's cast never
+    // goes out of range (the file reads them as numbers beyond a Double's range, or as 0).
+    std::string NumberText(const std::string& t) {
+        const std::string space = "[ \t\n\v\f\r]*";
+        const std::string pattern =
+            "^" + space + "[+-]?([0-9]{1,100}[.]?[0-9]{0,100}|[.][0-9]{1,100})([eE][+-]?[0-9]{1,2})?" + space + "$";
+        return "(" + t + (server_ == Server::PostgreSql ? " ~ " : " REGEXP ") + Param(Value(pattern)) + ")";
+    }
+
+    // A date's text as the file stores it, "yyyy-mm-dd hh:nn:ss", to the nearest second; a time
+    // of day on the layer's day 0.
+    std::string DateText(std::string x, bool timeOfDay) const {
+        if (server_ == Server::PostgreSql) {
+            if (timeOfDay) x = "(DATE '1899-12-30' + " + x + ")";
+            return "to_char(" + x + " + INTERVAL '0.5 second', 'YYYY-MM-DD HH24:MI:SS')";
+        }
+        if (timeOfDay) x = "TIMESTAMP('1899-12-30', " + x + ")";
+        return "DATE_FORMAT(" + x + " + INTERVAL 500000 MICROSECOND, '%Y-%m-%d %H:%i:%s')";
     }
 
     // A Single column is seen at single precision, but a server may hold its values with more

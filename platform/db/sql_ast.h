@@ -49,6 +49,20 @@ inline const char* CompareOpText(CompareOp op) {
     return text[int(op)];
 }
 
+// Whether the comparison holds for a left side that orders before (order < 0), with (0) or
+// after (> 0) the right side.
+inline bool CompareHolds(CompareOp op, int order) {
+    switch (op) {
+        case CompareOp::Eq: return order == 0;
+        case CompareOp::Ne: return order != 0;
+        case CompareOp::Lt: return order < 0;
+        case CompareOp::Gt: return order > 0;
+        case CompareOp::Le: return order <= 0;
+        case CompareOp::Ge: return order >= 0;
+    }
+    return false;
+}
+
 // One expression of a select list, WHERE clause, GROUP BY or ORDER BY.
 struct Expr {
     enum class Kind : uint8_t {

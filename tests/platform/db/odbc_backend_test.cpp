@@ -261,6 +261,100 @@ TEST(OdbcDialect, TheDriversTypeNamesCastLiterals) {
     }
 }
 
+// Columns of the server types that are no texts to the server but read as Text: an enum, uuid,
+// json, jsonb, interval, xml or array on PostgreSQL (which collates none of them and has no
+// equality for json or xml); an enum, set, json, uuid or inet6 on MariaDB (whose driver reports
+// the last two as binary). Each groups, de-duplicates, orders
+// and compares as the same texts in a file: without regard to case, in the order of the texts
+// (not of the enum's declaration, nor of the values), the group showing its smallest spelling.
+TEST(OdbcServerTypes, GroupAndCompareAsTheirTextsInAFile) {
+    struct Case {
+        const char* type;
+        std::vector<const char*> texts;
+        const char* literal;  // compared with the column
+    };
+    const Case pgCases[] = {
+        {"mood", {"z", "b", "B", "a_", "A", "b", "z"}, "b"},
+        {"uuid",
+         {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "00000000-0000-0000-0000-00000000000f",
+          "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"},
+         "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
+        {"json", {"{\"a\": 1}", "\"A\"", "\"a\"", "[1, 2]", "{\"a\": 1}"}, "\"A\""},
+        {"jsonb", {"{\"a\": 2, \"b\": 1}", "\"A\"", "\"a\"", "[10]", "[9]"}, "[9]"},
+        {"interval", {"3 days", "1 mon", "00:30:00", "3 days", "-1 days"}, "1 MON"},
+        {"xml", {"<A>X</A>", "<a>x</a>", "<b/>"}, "<a>X</a>"},
+        {"integer[]", {"{1,2}", "{10}", "{9}", "{10}"}, "{10}"},
+        {"text[]", {"{A,b}", "{a,B}", "{c}"}, "{a,b}"},
+    };
+    const Case myCases[] = {
+        {"enum('z','b','B','a_','A') COLLATE utf8mb4_bin", {"z", "b", "B", "a_", "A", "b", "z"}, "b"},
+        {"set('b','a','B') COLLATE utf8mb4_bin", {"b", "b,a", "B", "a", "b,B"}, "B,A"},
+        {"json", {"{\"a\": 1}", "\"A\"", "\"a\"", "[1, 2]", "{\"a\": 1}"}, "\"A\""},
+        {"uuid",
+         {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "00000000-0000-0000-0000-00000000000f",
+          "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"},
+         "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
+        {"inet6", {"::1", "fe80::a", "fe80::a"}, "FE80::A"},
+    };
+    using testsupport::NativeServer;
+    for (const NativeServer server : {NativeServer::Postgres, NativeServer::MariaDb}) {
+        const bool pg = server == NativeServer::Postgres;
+        SCOPED_TRACE(pg ? "PostgreSQL" : "MariaDB");
+        testsupport::PostgresOdbcFactory pgFactory;
+        testsupport::MariaDbOdbcFactory myFactory;
+        BackendFactory& factory = pg ? static_cast<BackendFactory&>(pgFactory) : myFactory;
+        auto db = factory.Create({});
+        std::vector<TableSpec> tables;
+        std::vector<std::string> ddl;
+        if (pg) ddl.push_back("CREATE TYPE mood AS ENUM ('z', 'b', 'B', 'a_', 'A')");
+        const auto& cases = pg ? std::vector<Case>(std::begin(pgCases), std::end(pgCases))
+                               : std::vector<Case>(std::begin(myCases), std::end(myCases));
+        for (size_t i = 0; i < cases.size(); ++i) {
+            TableSpec t;
+            t.name = "T" + std::to_string(i);
+            t.columns = {{"v", db::dbText, 60}, {"k", db::dbLong}};
+            const std::string name = testsupport::NativeName(server, t.name);
+            ddl.push_back("CREATE TABLE " + name + " (v " + cases[i].type + ", k integer)");
+            for (size_t r = 0; r <= cases[i].texts.size(); ++r) {
+                const bool null = r == cases[i].texts.size();
+                const int32_t k = int32_t(r % 2);
+                t.rows.push_back({null ? kNull : T(cases[i].texts[r]), L(k)});
+                ddl.push_back("INSERT INTO " + name + " VALUES (" +
+                              (null ? std::string("NULL") : "'" + std::string(cases[i].texts[r]) + "'") + ", " +
+                              std::to_string(k) + ")");
+            }
+            tables.push_back(std::move(t));
+        }
+        testsupport::RunNativeSql(testsupport::NativeConnect(factory, *db), ddl);
+        testsupport::SqliteFileFactory files;
+        auto expected = files.Create(tables);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].type);
+            const std::string table = "[T" + std::to_string(i) + "]";
+            const std::string literal = std::string("'") + cases[i].literal + "'";
+            const std::string queries[] = {
+                "select count(*), v from " + table + " group by v",
+                "select  Count(*) , k,v from " + table + " group by k,v",  // the engines' count query
+                "select distinct v from " + table,
+                "select count(*) from " + table + " where v = " + literal,
+                "select count(*) from " + table + " where v > " + literal + " And k = 0",
+                "select max(v), min(v) from " + table,
+                "select * from " + table + " where v = " + literal,
+            };
+            for (const std::string& sql : queries) {
+                const std::vector<Row> want = Query(*expected, sql);
+                EXPECT_FALSE(want.empty()) << sql;
+                EXPECT_EQ(Query(*db, sql), want) << sql;
+            }
+        }
+        // The enum's groups in the order of their texts, "_" before letters, Null first.
+        EXPECT_EQ(Query(*db, "select count(*), v from [T0] group by v"),
+                  (std::vector<Row>{{L(1), kNull}, {L(1), T("A")}, {L(1), T("a_")}, {L(3), T("B")}, {L(2), T("z")}}));
+        db->Close();
+        expected->Close();
+    }
+}
+
 // The same table through each ODBC driver and through the file back end gives the same rows:
 // case-insensitive groups and compares where "_" sorts before letters, the spelling a group
 // shows, Null first, Booleans with Null as No, dates, Single values, texts beyond ASCII.
@@ -337,6 +431,78 @@ TEST_P(OdbcBackends, ResultsEqualTheFileBackEnds) {
         EXPECT_FALSE(want.empty()) << sql;
         EXPECT_EQ(Query(*db, sql), want) << sql;
     }
+    db->Close();
+    expected->Close();
+}
+
+// A text column compared with a number, Boolean or date column, as the file compares them: a
+// text that reads as a number (blanks around it, a sign, a point, an exponent) is that number
+// and below every date; any other text is above every number and compares with the text the
+// file stores a date as ("yyyy-mm-dd hh:nn:ss", a time of day on 1899-12-30), case-insensitively.
+TEST_P(OdbcBackends, TextsCompareWithNumbersAndDatesAsInTheFile) {
+    TableSpec t;
+    t.name = "M";
+    t.columns = {{"t", db::dbText, 30}, {"n", db::dbLong}, {"r", db::dbDouble}, {"b", db::dbBoolean},
+                 {"d", db::dbDate},     {"dd", db::dbDate}, {"tm", db::dbDate}};
+    const struct {
+        const char* t;
+        Value n, r, b, d;
+    } rows[] = {
+        {"12", L(12), D(12), B(true), W(45292)},
+        {"012", L(12), D(1.5), B(false), W(45292.5)},
+        {" 12 ", L(12), D(12), B(true), W(45292)},
+        {"12.0", L(5), D(12), kNull, W(45292.5)},
+        {"1e1", L(10), D(10), B(false), W(45292)},
+        {"+5", L(5), D(0.1), B(true), kNull},
+        {"5", L(40), D(0.5), B(false), W(45292)},
+        {"0.1", L(0), D(0.1), B(false), W(45292)},
+        {"1.5", L(1), D(1.5), B(true), W(45292)},
+        {"abc", L(3), D(3), B(true), W(45292)},
+        {"ABC", kNull, D(-3), B(false), W(45292)},
+        {"2024-01-01 00:00:00", L(1), D(1), B(true), W(45292)},
+        {"2024-01-01 12:00:00", L(1), D(1), B(false), W(45292.5)},
+        {"2024-01-01", L(1), kNull, B(true), W(45292)},
+        {"1899-12-30 06:00:00", L(1), D(1), B(true), W(45292)},
+        {"45292", L(45292), D(45292), B(true), W(45292)},
+        {"1", L(1), D(1), B(true), W(45292)},
+        {"0", L(0), D(0), B(false), W(45292)},
+        {"", L(0), D(0), B(false), W(45292)},
+        // Beyond a Double: a text to the servers, a number out of range to the file; alike
+        // against numbers (above them all), so no date is compared with it.
+        {"1e400", L(1), D(1), B(true), kNull},
+        {"- 5", L(-5), D(-5), B(true), W(45292)},
+        {nullptr, L(1), D(1), B(true), W(45292)},
+    };
+    for (const auto& r : rows) {
+        const bool dated = !r.d.IsNull();
+        t.rows.push_back({r.t ? T(r.t) : kNull, r.n, r.r, r.b, r.d, dated ? W(45292) : kNull, dated ? W(0.25) : kNull});
+    }
+    testsupport::SqliteFileFactory files;
+    auto expected = files.Create({t});
+    auto db = GetParam()->Create({t});
+    // A day without a time and a time of day without a day, where the server has those types.
+    const testsupport::NativeServer server = testsupport::NativeServerOf(*GetParam());
+    const std::string m = testsupport::NativeName(server, "M");
+    if (server == testsupport::NativeServer::Postgres)
+        testsupport::RunNativeSql(testsupport::NativeConnect(*GetParam(), *db),
+                                  {"ALTER TABLE " + m + " ALTER dd TYPE date, ALTER tm TYPE time"});
+    if (server == testsupport::NativeServer::MariaDb)
+        testsupport::RunNativeSql(testsupport::NativeConnect(*GetParam(), *db),
+                                  {"ALTER TABLE " + m + " MODIFY dd date, MODIFY tm time"});
+    EXPECT_EQ(Query(*db, "select * from [M]").size(), std::size(rows));
+    for (const char* other : {"n", "r", "b", "d", "dd", "tm"}) {
+        for (const char* op : {"=", "<>", "<", ">="}) {
+            for (const bool textFirst : {true, false}) {
+                const std::string condition =
+                    textFirst ? std::string("t ") + op + " " + other : std::string(other) + " " + op + " t";
+                const std::string sql = "select count(*), t from [M] where " + condition + " group by t";
+                EXPECT_EQ(Query(*db, sql), Query(*expected, sql)) << sql;
+            }
+        }
+    }
+    EXPECT_EQ(Query(*db, "select count(*), t from [M] where t = n group by t"),
+              (std::vector<Row>{{L(1), T(" 12 ")}, {L(1), T("+5")}, {L(1), T("0")}, {L(1), T("012")}, {L(1), T("1")},
+                                {L(1), T("12")}, {L(1), T("1e1")}, {L(1), T("45292")}}));
     db->Close();
     expected->Close();
 }
