@@ -77,6 +77,16 @@ std::string CellName(size_t row, size_t column) {
     return letters + std::to_string(row + 1);
 }
 
+// The cell as read, when it is a value the layer can hold: a number shown as a date that no date
+// can be (a damaged or hostile cell) would fail only as a bare overflow where it is written.
+Value Checked(Value v, const std::string& file, const std::string& sheet, size_t row, size_t column) {
+    if (v.kind() == Value::Kind::Date && !IsStorableDate(v.AsDate().serial))
+        throw NotExpected(file, fmt::format("has a cell {} on sheet '{}' whose number ({}) is shown as a date, but is "
+                                            "no date (dates run from the year 1 to 9999)",
+                                            CellName(row, column), sheet, v.AsDate().serial));
+    return v;
+}
+
 // The sheet's fields (named by its first row), then each row as its frame arrives. A row frame
 // ends with its last cell that shows something; the rest of it is Null.
 void ReadSheet(const std::string& file, const std::string& sheet, size_t index, TableSink& sink) {
@@ -104,22 +114,16 @@ void ReadSheet(const std::string& file, const std::string& sheet, size_t index, 
             fields.push_back(std::move(f));
         } else if (tag == frames::kRow && !header) {
             header = true;
-            while (!c.AtEnd()) names.push_back(vb::Trim(CellText(reader::ReadCell(c))));
+            while (!c.AtEnd()) names.push_back(vb::Trim(CellText(Checked(reader::ReadCell(c), file, sheet, 0, names.size()))));
         } else if (tag == frames::kRow) {
             start();
             ++rowNumber;
             row.clear();
-            for (const Field& f : fields) {
-                Value v = c.AtEnd() ? Value() : reader::ReadCell(c);
-                // A number shown as a date that no date can be (a damaged or hostile cell) would
-                // fail only as a bare overflow where it is stored.
-                if (v.kind() == Value::Kind::Date && !IsStorableDate(v.AsDate().serial))
-                    throw NotExpected(file, fmt::format("has a cell {} on sheet '{}' whose number ({}) is shown as a "
-                                                        "date, but is no date (dates run from the year 1 to 9999)",
-                                                        CellName(rowNumber, row.size()), sheet, v.AsDate().serial));
-                row.push_back(InColumn(std::move(v), f.Type));
+            // The cells after the frame's last are Null, as the sink takes a row cut short.
+            while (!c.AtEnd()) {
+                if (row.size() == fields.size()) throw std::out_of_range("a row longer than its fields");
+                row.push_back(InColumn(Checked(reader::ReadCell(c), file, sheet, rowNumber, row.size()), fields[row.size()].Type));
             }
-            if (!c.AtEnd()) throw std::out_of_range("a row longer than its fields");
             sink.Row(row);
         }
     });

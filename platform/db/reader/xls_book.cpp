@@ -279,12 +279,13 @@ private:
     // A number format: whether it shows a date is all that is read of it. Excel 2.1 to 4.0
     // number their formats by the order of their records (Excel 4.0 leaves the first two bytes
     // of its record unused), Excel 5.0 on gives each its index there. A format whose text
-    // cannot be read is taken for one that shows no date, and the book is read on.
+    // cannot be read is taken for one that shows no date (one too short for its index names
+    // none), and the book is read on.
     void Format(const Record& r) {
         Parts p({r.body});
         size_t index;
         if (version_ >= 5) {
-            Need(r, 2);
+            if (r.body.size() < 2) return;
             index = p.U16();
         } else {
             index = nextFormat_++;
