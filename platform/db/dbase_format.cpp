@@ -1,7 +1,7 @@
 // dBase III/IV/5 and FoxPro tables (.dbf), read a block of rows at a time. The header gives
 // the row count and the fixed-width fields; each row is a deletion flag and the fields' bytes.
 // Texts are read in the code page the header's language-driver byte names (Latin-1 where it
-// names none) and stored as UTF-8.
+// names none or no driver known) and stored as UTF-8.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -51,6 +51,9 @@ void ReadDbfFile(const std::string& path, TableSink& sink) {
     const uint32_t rows = U32(bytes + 4);
     const size_t recordLength = U16(bytes + 10);
     const int codePage = DbaseCodePage(bytes[29]);
+    if (!KnownCodePage(codePage))
+        throw bad(fmt::format("names the language driver 0x{:02X}, whose code page {} cannot be converted here", bytes[29],
+                              codePage));
 
     std::vector<DbfField> fields;
     size_t width = 1;  // the deletion flag
@@ -72,7 +75,7 @@ void ReadDbfFile(const std::string& path, TableSink& sink) {
     std::vector<Field> columns;
     std::vector<std::string> names;
     for (const DbfField& f : fields) names.push_back(f.name);
-    MakeFieldNamesUnique(names);
+    MakeFieldNamesUnique(names, "'" + path + "'");
     for (size_t c = 0; c < fields.size(); ++c) {
         const DbfField& f = fields[c];
         Field out;

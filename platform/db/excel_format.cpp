@@ -70,15 +70,36 @@ Value InColumn(Value v, FieldType type) {
     return v;
 }
 
-// The sheet's fields (named by its first row), then each row as its frame arrives.
-void ReadSheet(const std::string& file, size_t index, TableSink& sink) {
+// "C7": the column letters and row number of a cell, both counted from 0.
+std::string CellName(size_t row, size_t column) {
+    std::string letters;
+    for (size_t c = column + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    return letters + std::to_string(row + 1);
+}
+
+// The cell as read, when it is a value the layer can hold: a number shown as a date that no date
+// can be (a damaged or hostile cell) would fail only as a bare overflow where it is written.
+Value Checked(Value v, const std::string& file, const std::string& sheet, size_t row, size_t column) {
+    if (v.kind() == Value::Kind::Date && !IsStorableDate(v.AsDate().serial))
+        throw NotExpected(file, fmt::format("has a cell {} on sheet '{}' whose number ({}) is shown as a date, but is "
+                                            "no date (dates run from the year 1 to 9999)",
+                                            CellName(row, column), sheet, v.AsDate().serial));
+    return v;
+}
+
+// The sheet's fields (named by its first row), then each row as its frame arrives. A row frame
+// ends with its last cell that shows something; the rest of it is Null.
+void ReadSheet(const std::string& file, const std::string& sheet, size_t index, TableSink& sink) {
     std::vector<Field> fields;
     std::vector<std::string> names;
     bool header = false, started = false;
+    size_t rowNumber = 0;  // of the sheet, from 0
     std::vector<Value> row;
     auto start = [&] {
         if (started) return;
-        if (fields.size() > names.size()) throw std::out_of_range("a field without a name");
+        if (names.size() > fields.size()) throw std::out_of_range("a name without a field");
+        names.resize(fields.size());
+        MakeFieldNamesUnique(names, fmt::format("'{}', sheet '{}'", file, sheet));
         for (size_t k = 0; k < fields.size(); ++k) fields[k].Name = names[k];
         sink.Fields(fields);
         started = true;
@@ -93,13 +114,16 @@ void ReadSheet(const std::string& file, size_t index, TableSink& sink) {
             fields.push_back(std::move(f));
         } else if (tag == frames::kRow && !header) {
             header = true;
-            while (!c.AtEnd()) names.push_back(vb::Trim(CellText(reader::ReadCell(c))));
-            MakeFieldNamesUnique(names);
+            while (!c.AtEnd()) names.push_back(vb::Trim(CellText(Checked(reader::ReadCell(c), file, sheet, 0, names.size()))));
         } else if (tag == frames::kRow) {
             start();
+            ++rowNumber;
             row.clear();
-            for (const Field& f : fields) row.push_back(InColumn(reader::ReadCell(c), f.Type));
-            if (!c.AtEnd()) throw std::out_of_range("a row longer than its fields");
+            // The cells after the frame's last are Null, as the sink takes a row cut short.
+            while (!c.AtEnd()) {
+                if (row.size() == fields.size()) throw std::out_of_range("a row longer than its fields");
+                row.push_back(InColumn(Checked(reader::ReadCell(c), file, sheet, rowNumber, row.size()), fields[row.size()].Type));
+            }
             sink.Row(row);
         }
     });
@@ -117,8 +141,15 @@ public:
             sheets.push_back(c.GetText());
         });
         if (sheets.empty()) throw NotExpected(file, "holds no worksheet");
-        for (size_t s = 0; s < sheets.size(); ++s)
-            sources_.emplace(vb::UCase(sheets[s]), Source{sheets[s], [file, s](TableSink& sink) { ReadSheet(file, s, sink); }, false, {}});
+        for (size_t s = 0; s < sheets.size(); ++s) {
+            if (sheets[s].find('\0') != std::string::npos)
+                throw NotExpected(file, fmt::format("has a sheet (number {} in the workbook) whose name holds a NUL "
+                                                    "character, which no table name can hold",
+                                                    s + 1));
+            const std::string sheet = sheets[s];
+            sources_.emplace(vb::UCase(sheet),
+                             Source{sheet, [file, sheet, s](TableSink& sink) { ReadSheet(file, sheet, s, sink); }, false, {}});
+        }
     }
 
 protected:

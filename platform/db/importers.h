@@ -40,14 +40,16 @@ void Feed(const ImportedTable& table, TableSink& sink);
 // the first of tab and ";" that the first line holds without a ",", else ",". Column types from
 // all values: whole numbers Long, other numbers Double, "yyyy-mm-dd[ hh:nn[:ss]]" Date, else
 // Text (Memo beyond 255 characters); an empty value is Null. db::Error 3274 naming the file and
-// line for a quote that is not closed. A file that is not valid UTF-8 is read in Windows-1252
-// (a UTF-8 byte-order mark is skipped). The file is read twice, for the types and for the rows,
+// line for a quote that is not closed, and naming the file for a UTF-16 file (told by its
+// byte-order mark). A file that is not valid UTF-8 is read in Windows-1252 (a UTF-8 byte-order
+// mark is skipped). The file is read twice, for the types and for the rows,
 // and never held whole.
 void ReadDelimitedFile(const std::string& path, bool header, char delimiter, TableSink& sink);
 
 // Field names a table can hold: an empty name becomes F<position> (F1 for the first), and a
-// name that an earlier one already has (in any case) gets 2, 3 ... behind it.
-void MakeFieldNamesUnique(std::vector<std::string>& names);
+// name that an earlier one already has (in any case) gets 2, 3 ... behind it. A name that holds
+// a NUL character is refused, db::Error 3274 naming `table` (the file, and a workbook's sheet).
+void MakeFieldNamesUnique(std::vector<std::string>& names, const std::string& table);
 
 // db::Error for a file that could not be opened for reading, from the open's errno: 3024 "Could
 // not find file" when it is not there, 3051 saying that it cannot be read otherwise.

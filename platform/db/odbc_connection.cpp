@@ -112,21 +112,7 @@ WString Wide(const std::string& utf8) {
     return out;
 }
 
-std::string Utf8(const SQLWCHAR* text, size_t length) {
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
+std::string Utf8(const SQLWCHAR* text, size_t length) { return Utf16ToUtf8(text, length); }
 
 std::string Utf8(const WString& text) { return Utf8(text.data(), text.size()); }
 

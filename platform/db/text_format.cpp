@@ -1,7 +1,7 @@
 // Delimited text files streamed into an imported table: records split on the delimiter with
 // double-quoted cells (holding delimiters, doubled quotes and line breaks), the header line's
 // names made unique, and each column typed by the narrowest type that reads all its values.
-// A file is UTF-8, or Windows-1252 when it is not valid UTF-8.
+// A file is UTF-8, or Windows-1252 when it is not valid UTF-8; a UTF-16 file is refused.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -275,11 +275,30 @@ private:
     std::exception_ptr error_;
 };
 
+// A text file in UTF-16 (Excel's "Unicode Text", Notepad's "Unicode"), told by its byte-order
+// mark: its every other byte is 0, which no table can take for text.
+void RefuseUtf16(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) FailToRead(path, errno);
+    char mark[2] = {};
+    in.read(mark, 2);
+    if (in.gcount() == 2 && ((mark[0] == '\xFF' && mark[1] == '\xFE') || (mark[0] == '\xFE' && mark[1] == '\xFF')))
+        throw Error(3274, fmt::format("External table isn't in the expected format: '{}' is a UTF-16 (\"Unicode\") text "
+                                      "file, which is not read here. Save it as UTF-8 text or as CSV and open it again.",
+                                      path));
+}
+
 }  // namespace
 
-void MakeFieldNamesUnique(std::vector<std::string>& names) {
+void MakeFieldNamesUnique(std::vector<std::string>& names, const std::string& table) {
     std::set<std::string> used;
     for (size_t c = 0; c < names.size(); ++c) {
+        // SQL ends a name at a NUL: the table would be made with a name cut short.
+        if (names[c].find('\0') != std::string::npos)
+            throw Error(errnum::kNotExpectedFormat,
+                        fmt::format("External table isn't in the expected format: {}: the name of field {} holds a NUL "
+                                    "character, which no field name can hold.",
+                                    table, c + 1));
         if (names[c].empty()) names[c] = fmt::format("F{}", c + 1);
         std::string unique = names[c];
         for (int k = 2; used.count(vb::UCase(unique)); ++k) unique = fmt::format("{}{}", names[c], k);
@@ -296,6 +315,7 @@ void FailToRead(const std::string& path, int err) {
 }
 
 void ReadDelimitedFile(const std::string& path, bool header, char delimiter, TableSink& sink) {
+    RefuseUtf16(path);
     if (!delimiter) delimiter = DelimiterFor(path);
 
     // The first pass: the names and, from every value, each column's narrowest type.
@@ -344,7 +364,7 @@ void ReadDelimitedFile(const std::string& path, bool header, char delimiter, Tab
     }
     if (!utf8)
         for (std::string& n : names) n = CodePageToUtf8(n, kWindows1252);
-    MakeFieldNamesUnique(names);
+    MakeFieldNamesUnique(names, "'" + path + "'");
     const size_t width = names.size();
     std::vector<Field> fields(width);
     for (size_t c = 0; c < width; ++c) {

@@ -22,8 +22,29 @@ double F64(std::string_view d, size_t at) {
     return v;
 }
 
-constexpr uint16_t kBof2 = 0x0009, kBof3 = 0x0209, kBof4 = 0x0409, kBof8 = 0x0809;
-constexpr uint16_t kContinue = 0x003C;
+// The records read here, by their ids. Records that moved between versions keep one name; the
+// versions that write each are in its comment.
+constexpr uint16_t kBof2 = 0x0009, kBof3 = 0x0209, kBof4 = 0x0409, kBof8 = 0x0809;  // BOF (kBof8: BIFF5 too)
+constexpr uint16_t kEof = 0x000A;
+constexpr uint16_t kContinue = 0x003C;   // the rest of the record before it
+constexpr uint16_t kFilePass = 0x002F;   // the workbook is encrypted
+constexpr uint16_t kDate1904 = 0x0022;   // the date system
+constexpr uint16_t kCodePage = 0x0042;   // the code page of 8-bit texts
+constexpr uint16_t kFormat2 = 0x001E;    // FORMAT, Excel 2.1 and 3.0
+constexpr uint16_t kFormat = 0x041E;     // FORMAT, from Excel 4.0 on
+constexpr uint16_t kXf3 = 0x0243, kXf4 = 0x0443, kXf = 0x00E0;  // XF: a cell's format
+constexpr uint16_t kBoundSheet = 0x0085; // a sheet's BOF, kind and name
+constexpr uint16_t kSst = 0x00FC;        // the shared texts
+constexpr uint16_t kInteger2 = 0x0002;   // INTEGER, Excel 2.1
+constexpr uint16_t kNumber2 = 0x0003, kNumber = 0x0203;
+constexpr uint16_t kRk = 0x027E, kMulRk = 0x00BD;
+constexpr uint16_t kLabelSst = 0x00FD;   // a cell holding a shared text
+constexpr uint16_t kLabel2 = 0x0004, kLabel = 0x0204, kRString = 0x00D6;
+constexpr uint16_t kBoolErr2 = 0x0005, kBoolErr = 0x0205;
+constexpr uint16_t kFormula2 = 0x0006, kFormula3 = 0x0206, kFormula4 = 0x0406;
+constexpr uint16_t kString2 = 0x0007, kString = 0x0207;  // the text result of a formula
+
+bool IsBof(uint16_t id) { return id == kBof2 || id == kBof3 || id == kBof4 || id == kBof8; }
 
 // An RK number: a whole number or the high 30 bits of a double, perhaps times 100.
 double RkValue(uint32_t rk, bool& whole) {
@@ -37,19 +58,6 @@ double RkValue(uint32_t rk, bool& whole) {
     whole = (rk & 2) && !(rk & 1);
     if (rk & 1) d /= 100;
     return d;
-}
-
-void AppendUtf16(std::string& out, const std::u16string& units) {
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // half of a pair
-        }
-        db::AppendUtf8(out, c);
-    }
 }
 
 // A record's body and the bodies of the CONTINUE records after it, read as one. A BIFF8 text
@@ -91,29 +99,30 @@ public:
         const size_t runs = (flags & 0x08) ? U16() : 0;
         const size_t extra = (flags & 0x04) ? U32() : 0;
         bool wide = flags & 0x01;
-        std::u16string units;
+        std::vector<uint16_t> units;
         units.reserve(std::min<size_t>(count, 1u << 16));
         while (units.size() < count) {
             if (at_ >= Current().size()) {
-                ++part_;
-                at_ = 0;
-                if (part_ >= parts_.size()) throw Unreadable("has a text that runs past its record");
-                wide = uint8_t(parts_[part_][at_++]) & 0x01;
+                // The text goes on in the next part, behind a flags byte of its own. An empty
+                // CONTINUE record holds none of it (Excel writes none; a damaged file may).
+                do {
+                    if (++part_ >= parts_.size()) throw Unreadable("has a text that runs past its record");
+                    at_ = 0;
+                } while (Current().empty());
+                wide = uint8_t(Current()[at_++]) & 0x01;
                 continue;
             }
             const std::string_view p = Current();
             if (wide) {
                 if (at_ + 2 > p.size()) throw Unreadable("has a text split inside a character");
-                units.push_back(char16_t(xls::U16(p, at_)));
+                units.push_back(xls::U16(p, at_));
                 at_ += 2;
             } else {
-                units.push_back(char16_t(uint8_t(p[at_++])));
+                units.push_back(uint8_t(p[at_++]));
             }
         }
         Skip(4 * runs + extra);  // formatting runs and East Asian phonetic data
-        std::string out;
-        AppendUtf16(out, units);
-        return out;
+        return db::Utf16ToUtf8(units.data(), units.size());
     }
     // Code-page bytes of Excel 2.1 to 95.
     std::string Bytes(size_t count, int codePage) {
@@ -153,17 +162,276 @@ bool IsDateFormat(const std::string& code) {
     return false;
 }
 
+// The built-in formats a file need not write that show dates and times. Excel 4.0 numbers its
+// formats in the order it lists them, where they are 18-26; from Excel 5.0 on they are 14-22 and
+// 45-47, and those of East Asian versions 27-36 and 50-58.
+bool IsBuiltInDate(int version, int format) {
+    if (version == 4) return format >= 18 && format <= 26;
+    return version >= 5 && ((format >= 14 && format <= 22) || (format >= 27 && format <= 36) ||
+                            (format >= 45 && format <= 47) || (format >= 50 && format <= 58));
+}
+
 // The code page a CODEPAGE record names, as read here: Excel writes 32769 for Windows-1252 in
-// its oldest files, and 32768 for Mac Roman; an unknown one is read as Windows-1252, Excel's own.
+// its oldest files, and 32768 for Mac Roman. One the system cannot convert is refused by its
+// number: its texts would read as wrong letters.
 int BookCodePage(uint16_t value) {
-    switch (value) {
-        case 32768: return 10000;
-        case 32769: return 1252;
-        default: return db::KnownCodePage(value) ? int(value) : 1252;
-    }
+    const int page = value == 32768 ? 10000 : value == 32769 ? 1252 : value;
+    if (!db::KnownCodePage(page))
+        throw Unreadable("has its texts in code page " + std::to_string(value) + ", which cannot be converted here");
+    return page;
 }
 
 }  // namespace
+
+// The records of one substream (a BOF to its EOF), read in one pass: the book's global records
+// into `globals`, worksheets into `sheets` (name and BOF) and cells into `cells`, each when given.
+class Scanner {
+public:
+    using SheetList = std::vector<std::pair<std::string, size_t>>;
+    Scanner(std::string_view data, int version, Book::Globals& globals, Sheet* cells, SheetList* sheets)
+        : data_(data), version_(version), g_(globals), cells_(cells), sheets_(sheets) {}
+
+    // From the BOF at `at` to its EOF. A chart embedded in a sheet brings a substream of its
+    // own, whose records are not the sheet's.
+    void Run(size_t at) {
+        int depth = 0;
+        while (at + 4 <= data_.size()) {
+            const size_t length = U16(data_, at + 2);
+            if (at + 4 + length > data_.size()) throw Unreadable("is cut short");
+            Record r{U16(data_, at), data_.substr(at + 4, length), at + 4 + length};
+            if (IsBof(r.id)) {
+                ++depth;
+            } else if (r.id == kEof) {
+                if (--depth <= 0) return;
+            } else if (depth == 1 && !Global(r)) {
+                CellRecord(r);
+            }
+            at = r.next;
+        }
+        throw Unreadable(depth > 0 ? "has no end of sheet" : "is cut short");
+    }
+
+private:
+    struct Record {
+        uint16_t id;
+        std::string_view body;
+        size_t next;  // the next record's start, moved on past the CONTINUE records read with this one
+    };
+
+    void Need(const Record& r, size_t n) const {
+        if (r.body.size() >= n) return;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", r.id);
+        throw Unreadable(std::string("has a record 0x") + hex + " that is too short");
+    }
+
+    // The record with the CONTINUE records after it, which `r.next` moves past.
+    Parts Continued(std::string_view body, Record& r) const {
+        std::vector<std::string_view> parts{body};
+        while (r.next + 4 <= data_.size() && U16(data_, r.next) == kContinue) {
+            const size_t length = U16(data_, r.next + 2);
+            if (r.next + 4 + length > data_.size()) throw Unreadable("is cut short");
+            parts.push_back(data_.substr(r.next + 4, length));
+            r.next += 4 + length;
+        }
+        return Parts(std::move(parts));
+    }
+
+    // An 8-bit text (count `countBytes` wide) before BIFF8; a Unicode string in BIFF8.
+    std::string String(Parts& p, size_t countBytes) const {
+        const size_t n = countBytes == 1 ? p.U8() : p.U16();
+        return version_ == 8 ? p.Unicode(n) : p.Bytes(n, g_.codePage);
+    }
+
+    // The records of the book as a whole: true when `r` is one.
+    bool Global(Record& r) {
+        switch (r.id) {
+            case kFilePass: throw Protected();
+            case kDate1904: Need(r, 2); g_.date1904 = U16(r.body, 0) != 0; return true;
+            case kCodePage:  // BIFF8 texts are Unicode whatever the record says
+                Need(r, 2);
+                if (version_ < 8) g_.codePage = BookCodePage(U16(r.body, 0));
+                return true;
+            case kFormat2:
+            case kFormat: Format(r); return true;
+            case kXf3:
+            case kXf4: Need(r, 2); g_.xfFormats.push_back(uint8_t(r.body[1])); return true;
+            case kXf: Need(r, 4); g_.xfFormats.push_back(U16(r.body, 2)); return true;
+            case kBoundSheet: {
+                Need(r, 7);
+                Parts p({r.body.substr(6)});
+                std::string name = String(p, 1);
+                if (sheets_ && uint8_t(r.body[5]) == 0) sheets_->emplace_back(std::move(name), U32(r.body, 0));
+                return true;
+            }
+            case kSst: {
+                Need(r, 8);
+                Parts p = Continued(r.body.substr(8), r);
+                const uint32_t unique = U32(r.body, 4);
+                g_.shared.reserve(std::min<size_t>(unique, data_.size() / 3));  // a string takes 3 bytes at least
+                for (uint32_t i = 0; i < unique && !p.AtEnd(); ++i) g_.shared.push_back(p.Unicode(p.U16()));
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+    // A number format: whether it shows a date is all that is read of it. Excel 2.1 to 4.0
+    // number their formats by the order of their records (Excel 4.0 leaves the first two bytes
+    // of its record unused), Excel 5.0 on gives each its index there. A format whose text
+    // cannot be read is taken for one that shows no date (one too short for its index names
+    // none), and the book is read on.
+    void Format(const Record& r) {
+        Parts p({r.body});
+        size_t index;
+        if (version_ >= 5) {
+            if (r.body.size() < 2) return;
+            index = p.U16();
+        } else {
+            index = nextFormat_++;
+            if (r.id == kFormat) p.Skip(2);
+        }
+        bool date = false;
+        try {
+            date = IsDateFormat(String(p, version_ == 8 ? 2 : 1));
+        } catch (const Unreadable&) {
+        }
+        if (index >= 0x10000) return;
+        if (g_.dateFormats.size() <= index) g_.dateFormats.resize(index + 1, -1);
+        g_.dateFormats[index] = date;
+    }
+
+    bool IsDate(int format) const {
+        if (size_t(format) < g_.dateFormats.size() && g_.dateFormats[format] >= 0) return g_.dateFormats[format] == 1;
+        return IsBuiltInDate(version_, format);
+    }
+    int XfFormat(uint16_t xf) const { return xf < g_.xfFormats.size() ? g_.xfFormats[xf] : 0; }
+    // The format of a cell: Excel 2.1 keeps its index in the cell, later versions in its XF.
+    int FormatOf(std::string_view body) const { return version_ == 2 ? uint8_t(body[5]) & 0x3F : XfFormat(U16(body, 4)); }
+    // Where a cell record's value starts: after row, column and attributes or XF.
+    size_t ValueAt() const { return version_ == 2 ? 7 : 6; }
+
+    Cell Number(double d, int format, bool whole) const {
+        Cell v;
+        v.number = d;
+        if (IsDate(format)) {
+            v.kind = Kind::Date;
+            if (g_.date1904) v.number += 1462;  // days from 1900-01-01 to 1904-01-02 as Excel counts
+        } else {
+            v.kind = whole ? Kind::Whole : Kind::Number;
+        }
+        return v;
+    }
+    static Cell Boolean(bool b) { return Cell{Kind::Boolean, 0, double(b)}; }
+    static Cell Empty() { return Cell{Kind::Empty, 0, 0}; }
+    Cell Text(std::string t) {
+        if (t.empty() || !cells_) return Empty();
+        cells_->texts.push_back(std::move(t));
+        return Cell{Kind::Text, uint32_t(cells_->texts.size() - 1), 0};
+    }
+
+    void Put(size_t row, size_t col, Cell v) {
+        if (!cells_) return;
+        if (row >= (version_ == 8 ? 65536u : 16384u) || col >= 256)
+            throw Unreadable("has a cell outside the sheet (row " + std::to_string(row + 1) + ", column " +
+                             std::to_string(col + 1) + ")");
+        if (cells_->rows.size() <= row) cells_->rows.resize(row + 1);
+        if (cells_->rows[row].size() <= col) cells_->rows[row].resize(col + 1);
+        cells_->columns = std::max(cells_->columns, col + 1);
+        cells_->rows[row][col] = v;
+    }
+    void Put(const Record& r, Cell v) { Put(U16(r.body, 0), U16(r.body, 2), v); }
+
+    // The records of a sheet's cells.
+    void CellRecord(Record& r) {
+        const size_t value = ValueAt();
+        switch (r.id) {
+            case kInteger2: Need(r, 9); Put(r, Number(U16(r.body, value), FormatOf(r.body), true)); break;
+            case kNumber2:
+            case kNumber: Need(r, value + 8); Put(r, Number(F64(r.body, value), FormatOf(r.body), false)); break;
+            case kRk: {
+                Need(r, 10);
+                bool whole;
+                const double d = RkValue(U32(r.body, 6), whole);
+                Put(r, Number(d, FormatOf(r.body), whole));
+                break;
+            }
+            case kMulRk: {  // a run of RK cells, each with its XF, the last column at the end
+                Need(r, 6);
+                const size_t row = U16(r.body, 0), col = U16(r.body, 2);
+                for (size_t k = 0, at = 4; at + 6 <= r.body.size() - 2; ++k, at += 6) {
+                    bool whole;
+                    const double d = RkValue(U32(r.body, at + 2), whole);
+                    Put(row, col + k, Number(d, XfFormat(U16(r.body, at)), whole));
+                }
+                break;
+            }
+            case kLabelSst: {
+                Need(r, 10);
+                const uint32_t index = U32(r.body, 6);
+                if (index >= g_.shared.size()) throw Unreadable("has a cell whose shared text is missing");
+                if (cells_) Put(r, Text(g_.shared[index]));
+                break;
+            }
+            case kLabel2: {
+                Need(r, 8);
+                Parts p({r.body.substr(7)});
+                if (cells_) Put(r, Text(String(p, 1)));
+                break;
+            }
+            case kLabel:
+            case kRString: {  // the formatting runs after an RSTRING's text are left
+                Need(r, 8);
+                Parts p({r.body.substr(6)});
+                if (cells_) Put(r, Text(String(p, 2)));
+                break;
+            }
+            case kBoolErr2:
+            case kBoolErr:  // a Boolean, or an error value, which shows nothing
+                Need(r, value + 2);
+                Put(r, r.body[value + 1] == 0 ? Boolean(r.body[value] != 0) : Empty());
+                break;
+            case kFormula2:
+            case kFormula3:
+            case kFormula4: Formula(r); break;
+            case kString2:
+            case kString: {
+                Parts p = version_ == 8 ? Continued(r.body, r) : Parts({r.body});
+                if (formulaCell_.first != SIZE_MAX && cells_) {
+                    std::string t = String(p, version_ == 2 ? 1 : 2);
+                    Put(formulaCell_.first, formulaCell_.second, Text(std::move(t)));
+                }
+                formulaCell_ = {SIZE_MAX, SIZE_MAX};
+                break;
+            }
+            default: break;
+        }
+    }
+
+    // A formula cell: the result Excel stored with it. A text result follows in a STRING record.
+    void Formula(const Record& r) {
+        const size_t value = ValueAt();
+        Need(r, value + 8);
+        formulaCell_ = {SIZE_MAX, SIZE_MAX};
+        if (U16(r.body, value + 6) != 0xFFFF) return Put(r, Number(F64(r.body, value), FormatOf(r.body), false));
+        switch (uint8_t(r.body[value])) {
+            case 0:
+                formulaCell_ = {U16(r.body, 0), U16(r.body, 2)};
+                Put(r, Empty());
+                break;
+            case 1: Put(r, Boolean(r.body[value + 2] != 0)); break;
+            default: Put(r, Empty()); break;  // an error value, an empty text
+        }
+    }
+
+    std::string_view data_;
+    int version_;
+    Book::Globals& g_;
+    Sheet* cells_;
+    SheetList* sheets_;
+    int nextFormat_ = 0;  // the index of the next FORMAT record of Excel 2.1 to 4.0
+    std::pair<size_t, size_t> formulaCell_{SIZE_MAX, SIZE_MAX};  // the cell a STRING record gives its text
+};
 
 bool Book::IsPlainSheet(std::string_view bytes) {
     if (bytes.size() < 4) return false;
@@ -184,13 +452,13 @@ Book::Book(std::string bytes, std::string plainName) : bytes_(std::move(bytes)) 
         // A plain sheet file is its one sheet; its formats come with its cells. Its records are
         // gone through once here, so that a file cut short is refused when it is opened.
         Globals g;
-        Scan(0, g, nullptr, nullptr);
+        Scanner(bytes_, version_, g, nullptr, nullptr).Run(0);
         names_.push_back(std::move(plainName));
         offsets_.push_back(0);
         return;
     }
-    std::vector<std::pair<std::string, size_t>> sheets;
-    Scan(0, globals_, nullptr, &sheets);
+    Scanner::SheetList sheets;
+    Scanner(bytes_, version_, globals_, nullptr, &sheets).Run(0);
     for (auto& [name, offset] : sheets) {
         names_.push_back(std::move(name));
         offsets_.push_back(offset);
@@ -204,227 +472,8 @@ Sheet Book::ReadSheet(size_t index) const {
     const size_t at = offsets_[index];
     if (at + 4 > bytes_.size() || U16(bytes_, at) != U16(bytes_, 0))
         throw Unreadable("has a sheet '" + names_[index] + "' whose records cannot be found");
-    Scan(at, globals, &sheet, nullptr);
+    Scanner(bytes_, version_, globals, &sheet, nullptr).Run(at);
     return sheet;
-}
-
-void Book::Scan(size_t at, Globals& g, Sheet* cells, std::vector<std::pair<std::string, size_t>>* sheets) const {
-    const std::string_view data = bytes_;
-    const int version = version_;
-    // Excel 2.1 and 3.0 number their formats in the order of the FORMAT records.
-    int nextFormat = 0;
-    auto setDateFormat = [&](size_t index, bool date) {
-        if (index >= 0x10000) return;
-        if (g.dateFormats.size() <= index) g.dateFormats.resize(index + 1, -1);
-        g.dateFormats[index] = date;
-    };
-    auto isDate = [&](int format) {
-        if (size_t(format) < g.dateFormats.size() && g.dateFormats[format] >= 0) return g.dateFormats[format] == 1;
-        // Built-in formats a file need not write: dates and times (and those of East Asian
-        // versions, 27-36 and 50-58), from Excel 4.0 on.
-        return version >= 4 && ((format >= 14 && format <= 22) || (format >= 27 && format <= 36) ||
-                                (format >= 45 && format <= 47) || (format >= 50 && format <= 58));
-    };
-    const size_t maxRows = version == 8 ? 65536 : 16384;
-    auto put = [&](size_t row, size_t col, Cell v) {
-        if (!cells) return;
-        if (row >= maxRows || col >= 256)
-            throw Unreadable("has a cell outside the sheet (row " + std::to_string(row + 1) + ", column " +
-                             std::to_string(col + 1) + ")");
-        if (cells->rows.size() <= row) cells->rows.resize(row + 1);
-        if (cells->rows[row].size() <= col) cells->rows[row].resize(col + 1);
-        cells->columns = std::max(cells->columns, col + 1);
-        cells->rows[row][col] = v;
-    };
-    auto text = [&](std::string t) {
-        Cell v;
-        if (t.empty()) {
-            v.kind = Kind::Empty;
-            return v;
-        }
-        v.kind = Kind::Text;
-        v.text = uint32_t(cells->texts.size());
-        cells->texts.push_back(std::move(t));
-        return v;
-    };
-    auto number = [&](double d, int format, bool whole) {
-        Cell v;
-        v.number = d;
-        if (isDate(format)) {
-            v.kind = Kind::Date;
-            if (g.date1904) v.number += 1462;  // days from 1900-01-01 to 1904-01-02 as Excel counts
-        } else {
-            v.kind = whole ? Kind::Whole : Kind::Number;
-        }
-        return v;
-    };
-    auto boolean = [](bool b) {
-        Cell v;
-        v.kind = Kind::Boolean;
-        v.number = b;
-        return v;
-    };
-    const Cell empty{Kind::Empty, 0, 0};
-    // The format of a cell: Excel 2.1 keeps its index in the cell, later versions in its XF.
-    auto formatOf = [&](std::string_view body) {
-        if (version == 2) return uint8_t(body[5]) & 0x3F;
-        const uint16_t xf = U16(body, 4);
-        return xf < g.xfFormats.size() ? g.xfFormats[xf] : 0;
-    };
-    // An 8-bit text (count `countBytes` wide) before BIFF8; a Unicode string in BIFF8.
-    auto string = [&](Parts& p, size_t countBytes) {
-        const size_t n = countBytes == 1 ? p.U8() : p.U16();
-        return version == 8 ? p.Unicode(n) : p.Bytes(n, g.codePage);
-    };
-    // The record at `at` with the CONTINUE records after it; `at` moves past them.
-    auto continued = [&](std::string_view body, size_t& next) {
-        std::vector<std::string_view> parts{body};
-        while (next + 4 <= data.size() && U16(data, next) == kContinue) {
-            const size_t length = U16(data, next + 2);
-            if (next + 4 + length > data.size()) throw Unreadable("is cut short");
-            parts.push_back(data.substr(next + 4, length));
-            next += 4 + length;
-        }
-        return Parts(std::move(parts));
-    };
-
-    std::pair<size_t, size_t> formulaCell{SIZE_MAX, SIZE_MAX};  // a STRING record gives its text
-    int depth = 0;  // a chart embedded in a sheet brings a substream of its own
-    while (at + 4 <= data.size()) {
-        const uint16_t id = U16(data, at);
-        const size_t length = U16(data, at + 2);
-        if (at + 4 + length > data.size()) throw Unreadable("is cut short");
-        const std::string_view body = data.substr(at + 4, length);
-        size_t next = at + 4 + length;
-        auto need = [&](size_t n) {
-            if (length < n) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "%04X", id);
-                throw Unreadable(std::string("has a record 0x") + hex + " that is too short");
-            }
-        };
-        if (id == kBof2 || id == kBof3 || id == kBof4 || id == kBof8) {
-            ++depth;
-        } else if (id == 0x000A) {
-            if (--depth <= 0) return;
-        } else if (depth == 1) {
-            const size_t row = length >= 4 ? U16(body, 0) : 0, col = length >= 4 ? U16(body, 2) : 0;
-            const size_t value = version == 2 ? 7 : 6;  // after row, column and attributes or XF
-            switch (id) {
-                case 0x002F: throw Protected();  // FILEPASS
-                case 0x0022: need(2); g.date1904 = U16(body, 0) != 0; break;
-                case 0x0042: need(2); g.codePage = BookCodePage(U16(body, 0)); break;
-                case 0x001E: {  // FORMAT of Excel 2.1 and 3.0
-                    need(1);
-                    Parts p({body});
-                    setDateFormat(nextFormat++, IsDateFormat(p.Bytes(p.U8(), g.codePage)));
-                    break;
-                }
-                case 0x041E: {  // FORMAT from Excel 4.0 on
-                    need(3);
-                    Parts p({body});
-                    const uint16_t index = p.U16();
-                    setDateFormat(index, IsDateFormat(string(p, version == 8 ? 2 : 1)));
-                    break;
-                }
-                case 0x0243:
-                case 0x0443: need(2); g.xfFormats.push_back(uint8_t(body[1])); break;
-                case 0x00E0: need(4); g.xfFormats.push_back(U16(body, 2)); break;
-                case 0x0085: {  // BOUNDSHEET: a sheet's BOF, kind and name
-                    need(7);
-                    Parts p({body.substr(6)});
-                    std::string name = string(p, 1);
-                    if (sheets && uint8_t(body[5]) == 0) sheets->emplace_back(std::move(name), U32(body, 0));
-                    break;
-                }
-                case 0x00FC: {  // SST: the shared texts
-                    need(8);
-                    Parts p = continued(body.substr(8), next);
-                    const uint32_t unique = U32(body, 4);
-                    g.shared.reserve(std::min<size_t>(unique, data.size() / 3));  // a string takes 3 bytes at least
-                    for (uint32_t i = 0; i < unique && !p.AtEnd(); ++i) g.shared.push_back(p.Unicode(p.U16()));
-                    break;
-                }
-                case 0x0002: need(9); put(row, col, number(U16(body, value), formatOf(body), true)); break;  // INTEGER
-                case 0x0003:
-                case 0x0203: need(value + 8); put(row, col, number(F64(body, value), formatOf(body), false)); break;
-                case 0x027E: {  // RK
-                    need(10);
-                    bool whole;
-                    const double d = RkValue(U32(body, 6), whole);
-                    put(row, col, number(d, formatOf(body), whole));
-                    break;
-                }
-                case 0x00BD: {  // MULRK: a run of RK cells, each with its XF
-                    need(6);
-                    for (size_t k = 0, at6 = 4; at6 + 6 <= length - 2; ++k, at6 += 6) {
-                        bool whole;
-                        const double d = RkValue(U32(body, at6 + 2), whole);
-                        const uint16_t xf = U16(body, at6);
-                        put(row, col + k, number(d, xf < g.xfFormats.size() ? g.xfFormats[xf] : 0, whole));
-                    }
-                    break;
-                }
-                case 0x00FD: {  // LABELSST
-                    need(10);
-                    const uint32_t index = U32(body, 6);
-                    if (index >= g.shared.size()) throw Unreadable("has a cell whose shared text is missing");
-                    if (cells) put(row, col, text(g.shared[index]));
-                    break;
-                }
-                case 0x0004: {  // LABEL of Excel 2.1
-                    need(8);
-                    Parts p({body.substr(7)});
-                    if (cells) put(row, col, text(string(p, 1)));
-                    break;
-                }
-                case 0x0204:
-                case 0x00D6: {  // LABEL, RSTRING (its formatting runs after the text are left)
-                    need(8);
-                    Parts p({body.substr(6)});
-                    if (cells) put(row, col, text(string(p, 2)));
-                    break;
-                }
-                case 0x0005:
-                case 0x0205:  // BOOLERR: a Boolean, or an error value, which shows nothing
-                    need(value + 2);
-                    put(row, col, body[value + 1] == 0 ? boolean(body[value] != 0) : empty);
-                    break;
-                case 0x0006:
-                case 0x0206:
-                case 0x0406: {  // FORMULA: the result Excel stored with it
-                    need(value + 8);
-                    formulaCell = {SIZE_MAX, SIZE_MAX};
-                    if (U16(body, value + 6) != 0xFFFF) {
-                        put(row, col, number(F64(body, value), formatOf(body), false));
-                        break;
-                    }
-                    switch (uint8_t(body[value])) {
-                        case 0:  // a text, in the STRING record that follows
-                            formulaCell = {row, col};
-                            put(row, col, empty);
-                            break;
-                        case 1: put(row, col, boolean(body[value + 2] != 0)); break;
-                        default: put(row, col, empty); break;  // an error value, an empty text
-                    }
-                    break;
-                }
-                case 0x0007:
-                case 0x0207: {  // STRING: the text result of the formula before it
-                    Parts p = version == 8 ? continued(body, next) : Parts({body});
-                    if (formulaCell.first != SIZE_MAX && cells) {
-                        std::string t = string(p, version == 2 ? 1 : 2);
-                        put(formulaCell.first, formulaCell.second, text(std::move(t)));
-                    }
-                    formulaCell = {SIZE_MAX, SIZE_MAX};
-                    break;
-                }
-                default: break;
-            }
-        }
-        at = next;
-    }
-    throw Unreadable(depth > 0 ? "has no end of sheet" : "is cut short");
 }
 
 std::vector<JetType> ColumnTypes(const Sheet& sheet) {

@@ -81,6 +81,8 @@ public:
     static bool IsPlainSheet(std::string_view bytes);
 
 private:
+    friend class Scanner;  // reads the records (xls_book.cpp)
+
     // What the book's global records say, which its sheets' cells need.
     struct Globals {
         std::vector<std::string> shared;  // the shared texts (SST)
@@ -89,9 +91,6 @@ private:
         bool date1904 = false;
         int codePage = 1252;
     };
-    // The records of the substream whose BOF is at `at`, to its EOF: global records into
-    // `globals`, worksheets into `sheets` (name and BOF), cells into `cells` (each when given).
-    void Scan(size_t at, Globals& globals, Sheet* cells, std::vector<std::pair<std::string, size_t>>* sheets) const;
 
     std::string bytes_;
     int version_ = 0;  // 2, 3, 4 (plain sheets), 5 or 8

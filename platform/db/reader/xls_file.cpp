@@ -128,9 +128,13 @@ void SendSheet(const std::string& file, const std::string& index, const FrameOut
             case Kind::Text: p.Put(uint8_t(db::frames::kText)); p.PutText(sheet.texts[v.text]); break;
         }
     };
+    // A row goes up to its last cell that shows something: a sheet's used range may reach far
+    // past its cells (one stray value at IV65536), and its empty rows then cost a few bytes each.
     auto row = [&](size_t r) {
         p.clear();
-        for (size_t c = 0; c < types.size(); ++c) cell(r < sheet.rows.size() ? sheet.At(r, c) : Cell{});
+        size_t end = r < sheet.rows.size() ? sheet.rows[r].size() : 0;
+        while (end > 0 && (sheet.rows[r][end - 1].kind == Kind::None || sheet.rows[r][end - 1].kind == Kind::Empty)) --end;
+        for (size_t c = 0; c < end; ++c) cell(sheet.rows[r][c]);
         out(kRow, p);
     };
     row(0);

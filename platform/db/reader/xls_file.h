@@ -3,9 +3,10 @@
 //
 //   excel-book FILE        a kTable frame (flags 0, name) per worksheet, in workbook order
 //   excel-sheet FILE N     sheet N (from 0): a kRow frame of the first row's cells (the field
-//                          names; one Null cell for an empty sheet), a kField frame per
-//                          column (Jet type, size, no name), then a kRow frame per further row
+//                          names), a kField frame per column (Jet type, size, no name), then
+//                          a kRow frame per further row, every row up to the sheet's last
 //
+// A row's frame ends with its last cell that shows something: the cells after it are Null.
 // A cell goes as the kind it has in the sheet (a number in a Text column stays a number), so
 // the layer writes it in its column's type with its own number and date texts.
 #pragma once

@@ -1,4 +1,5 @@
-// Which bytes are UTF-8: a text file is read in Windows-1252 when they are not.
+// Which bytes are UTF-8 (a text file is read in Windows-1252 when they are not); code pages
+// through the system's converter (one of each family is read in the Excel 5.0 tests); UTF-16.
 #include <gtest/gtest.h>
 
 #include "platform/db/code_pages.h"
@@ -23,6 +24,20 @@ TEST(CodePages, Utf8IsToldFromOtherBytes) {
         {"a lone continuation byte", "\x80", false},
     };
     for (const Case& c : cases) EXPECT_EQ(db::IsValidUtf8(c.bytes), c.valid) << c.name;
+}
+
+TEST(CodePages, BytesWithoutACharacterKeepTheirNumberAndUnknownPagesAreRefused) {
+    EXPECT_EQ(db::CodePageToUtf8("\x81\x80", 1252), "\u0081\u20ac");          // 0x81 is no letter of 1252
+    EXPECT_EQ(db::CodePageToUtf8("\x93\xFA\x93", 932), "\u65e5\u0093");      // a two-byte letter cut short
+    EXPECT_EQ(db::CodePageToUtf8("\xE9", db::kLatin1), "\u00e9");
+    EXPECT_FALSE(db::KnownCodePage(30000));
+    EXPECT_EQ(db::CodePageToUtf8("plain", 30000), "plain");  // ASCII reads the same in every code page
+    EXPECT_THROW(db::CodePageToUtf8("\xE9", 30000), db::UnknownCodePage);
+}
+
+TEST(CodePages, Utf16PairsBecomeOneCharacterAndHalvesAMark) {
+    const uint16_t units[] = {'a', 0x20AC, 0xD83D, 0xDE00, 0xD800, 'b', 0xDC00};
+    EXPECT_EQ(db::Utf16ToUtf8(units, 7), "a\u20ac\U0001F600\uFFFDb\uFFFD");
 }
 
 }  // namespace

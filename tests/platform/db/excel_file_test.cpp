@@ -140,6 +140,38 @@ TEST(ExcelFile, RealWorkbooksReadAsStored) {
     EXPECT_EQ(empty->TableDefs("Sheet2").Fields.size(), 1u);
     EXPECT_TRUE(Query(*empty, "select * from Sheet3").empty());
     EXPECT_EQ(Query(*empty, "select Count(*) from Sheet1"), (std::vector<Row>{{Value(int32_t(23))}}));
+
+    // An Excel 4.0 sheet, whose formats are numbered by their order: its format 28 ("#,##0", a
+    // date from Excel 5.0 on) shows numbers, 168184400 among them, which no date can be.
+    auto irs = db::DBEngine::OpenDatabase(xls + "testEXCEL_4.xls", false, true, "Excel 4.0;");
+    EXPECT_EQ(irs->TableDefNames(), std::vector<std::string>{"testEXCEL_4"});
+    EXPECT_EQ(Query(*irs, "select Count(*) from testEXCEL_4"), (std::vector<Row>{{Value(int32_t(162))}}));
+    EXPECT_EQ(Query(*irs, "select Count(*) from testEXCEL_4 where F2 = '168184400'"), (std::vector<Row>{{Value(int32_t(1))}}));
+    // A workbook with a damaged number format reads all the same.
+    auto gov = db::DBEngine::OpenDatabase(xls + "61045_govdocs1_626534.xls", false, true, "Excel 8.0;");
+    EXPECT_EQ(Query(*gov, "select Count(*) from Sheet1"), (std::vector<Row>{{Value(int32_t(35))}}));
+}
+
+// What a careless or hostile writer leaves: a used range that is the whole sheet (one stray value
+// at IV65536) reads as its rows; a field name holding a NUL character and a number shown as a
+// date that no date is are refused naming the file, the sheet and the cell.
+TEST(ExcelFile, HostileNamesAndUsedRanges) {
+    auto stray = db::DBEngine::OpenDatabase(kXls + "stray.xls", false, true, "Excel 8.0;");
+    EXPECT_EQ(stray->TableDefs("Used").Fields.size(), 256u);
+    EXPECT_EQ(Query(*stray, "select Count(*) from Used"), (std::vector<Row>{{Value(int32_t(65535))}}));
+    EXPECT_EQ(Query(*stray, "select Name from Used where F256 = 7"), (std::vector<Row>{{Value()}}));
+
+    auto hostile = db::DBEngine::OpenDatabase(kXls + "hostile.xls", false, true, "Excel 8.0;");
+    struct Case {
+        const char* sheet;
+        const char* says;
+    };
+    for (const Case& c : {Case{"Names", "NUL"}, Case{"Far", "cell A2"}}) {
+        std::string text;
+        EXPECT_EQ(DbErrorNumber([&] { Query(*hostile, std::string("select * from ") + c.sheet); }, &text), 3274) << c.sheet;
+        for (const std::string& part : {kXls + "hostile.xls", "sheet '" + std::string(c.sheet) + "'", std::string(c.says)})
+            EXPECT_NE(text.find(part), std::string::npos) << text;
+    }
 }
 
 // A compound file whose sector chains are damaged is refused naming the file, in the reader

@@ -85,6 +85,23 @@ TEST_F(TextImport, ReadsTextThatIsNotUtf8InWindows1252) {
     EXPECT_EQ(Query(*db, "select * from split"), (std::vector<Row>{{Value("\u00c3")}, {Value("\u00a9")}}));
 }
 
+// A NUL in a field name, and a UTF-16 text file (Excel's "Unicode Text", every other byte NUL),
+// are refused naming the file, never made into a table whose names are cut short.
+TEST_F(TextImport, NulsInNamesAndUtf16FilesAreRefusedNamingTheFile) {
+    Write("nul.csv", std::string("i\0d,name\n1,a\n", 14));
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("id\tname\r\n1\ta\r\n")) wide += std::string{c, '\0'};
+    Write("wide.txt", wide);
+    auto db = db::DBEngine::OpenDatabase(dir_.path(), false, false, "Text;");
+    for (const auto& [file, says] : {std::pair{"nul.csv", "NUL"}, std::pair{"wide.txt", "UTF-16"}}) {
+        std::string text;
+        const std::string table = std::string(file).substr(0, std::string(file).find('.'));
+        EXPECT_EQ(testsupport::DbErrorNumber([&] { Query(*db, "select * from " + table); }, &text), 3274) << file;
+        EXPECT_NE(text.find(dir_.Path(file)), std::string::npos) << text;
+        EXPECT_NE(text.find(says), std::string::npos) << text;
+    }
+}
+
 TEST_F(TextImport, HonoursHeaderAndDelimiterOptionsAndRefusesBadFiles) {
     Write("a.txt", "1;x\n2;y\n");
     auto db = db::DBEngine::OpenDatabase(dir_.path(), false, false, "Text;HDR=NO;FMT=Delimited(;)");
@@ -167,6 +184,9 @@ TEST_F(TextImport, ReadsDbaseTextsInTheirCodePage) {
         {0x01, "\u00c7\u00c6\u0398"},  // DOS 437
         {0x02, "\u00c7\u00c6\u00da"},  // DOS 850
         {0x65, "\u0410\u0422\u0449"},  // DOS 866
+        {0xCB, "\u20ac\u2019\u03b9"},  // Windows-1253
+        {0x7D, "\u20ac\u2019\u05d9"},  // Windows-1255
+        {0x99, "\u0080\u0092\u00e9"},  // no driver: Latin-1
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -176,6 +196,16 @@ TEST_F(TextImport, ReadsDbaseTextsInTheirCodePage) {
         EXPECT_EQ(db->TableDefs("t").Fields[0].Name, std::string("N") + std::string(c.text).substr(std::string(c.text).size() - 2))
             << int(c.driver);
     }
+}
+
+// A driver whose code page the system cannot convert is refused naming it.
+TEST_F(TextImport, DbaseCodePageThatCannotBeConvertedIsNamed) {
+    Write("kam.dbf", DbfFile({{"N", 'C', 2, 0}}, {" \x80\x81"}, 0x68));  // Kamenicky, code page 895
+    auto db = db::DBEngine::OpenDatabase(dir_.path(), false, false, "dBase IV;");
+    std::string text;
+    EXPECT_EQ(testsupport::DbErrorNumber([&] { Query(*db, "select * from kam"); }, &text), 3274);
+    EXPECT_NE(text.find("code page 895"), std::string::npos) << text;
+    EXPECT_NE(text.find(dir_.Path("kam.dbf")), std::string::npos) << text;
 }
 
 TEST_F(TextImport, ReadsDbaseTables) {

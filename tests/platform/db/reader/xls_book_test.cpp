@@ -8,6 +8,7 @@
 
 #include "platform/db/reader/xls_book.h"
 #include "platform/db/reader/xls_file.h"
+#include "tests/support/db_contract.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -135,7 +136,8 @@ TEST(XlsBook, Biff8CellsReadAsTheBookStoresThem) {
     EXPECT_EQ(Render(Book(mac.Bytes(), "").ReadSheet(0)), "d:42792.5|n:3\n");
 }
 
-// Excel 5.0 and 95 keep 8-bit texts in the book's code page.
+// Excel 5.0 and 95 keep 8-bit texts in the book's code page, converted by the system's
+// converter: one code page of each family, and one it does not know, refused by its number.
 TEST(XlsBook, Biff5TextsReadInTheBookCodePage) {
     Workbook book;
     book.version = 5;
@@ -146,6 +148,52 @@ TEST(XlsBook, Biff5TextsReadInTheBookCodePage) {
     const Book read(book.Bytes(), "");
     EXPECT_EQ(read.SheetNames(), std::vector<std::string>{"\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5"});
     EXPECT_EQ(Render(read.ReadSheet(0)), "t:\xD0\xBC\xD0\xB8\xD1\x80|t:\xD0\x82\xD0\x83\n");  // мир, ЂЃ
+
+    struct Case {
+        uint16_t codePage;
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1253, "\xC1\xE8\xDE\xED\xE1", "Αθήνα"},          {1254, "\xDDstanbul \xF0\xFD\xFE", "İstanbul ğış"},
+        {1255, "\xF9\xEC\xE5\xED", "שלום"},                {1256, "\xE3\xD1\xCD\xC8\xC7", "مرحبا"},
+        {1257, "R\xEEga \xE0\xE8", "Rīga ąč"},              {1258, "\xD0\xF5n", "Đơn"},
+        {874, "\xE4\xB7\xC2", "ไทย"},                      {932, "\x93\xFA\x96\x7B\x8C\xEA", "日本語"},
+        {936, "\xD6\xD0\xCE\xC4", "中文"},                 {949, "\xC7\xD1\xB1\xB9\xBE\xEE", "한국어"},
+        {950, "\xA4\xA4\xA4\xE5\xA6\x72", "中文字"},       {1250, "\xA3\xF3" "d\x9F", "Łódź"},
+        {850, "\x80\xCF", "Ç¤"},                           {32768, "Caf\x8E", "Café"},  // Mac Roman
+        {1252, "caf\xE9 \x80\x81", "café €\u0081"},        // 0x81: no letter, kept as its number
+    };
+    for (const Case& c : cases) {
+        Workbook w;
+        w.version = 5;
+        w.globals = Rec(0x0042, U16(c.codePage));
+        w.sheets = {{"S", 0, Rec(0x0204, Cell(0, 0) + U16(uint16_t(c.bytes.size())) + c.bytes)}};
+        EXPECT_EQ(Render(Book(w.Bytes(), "").ReadSheet(0)), "t:" + std::string(c.text) + "\n") << c.codePage;
+    }
+    Workbook unknown;
+    unknown.version = 5;
+    unknown.globals = Rec(0x0042, U16(30000));
+    unknown.sheets = {{"S", 0, ""}};
+    try {
+        Book(unknown.Bytes(), "");
+        ADD_FAILURE() << "code page 30000 was read";
+    } catch (const xls::Unreadable& e) {
+        EXPECT_NE(std::string(e.what()).find("code page 30000"), std::string::npos) << e.what();
+    }
+}
+
+// Parts of a workbook that hold no cell do not stop it: a number format whose text cannot be
+// read shows no date, and an empty CONTINUE record inside a split text holds none of it.
+TEST(XlsBook, DamagedFormatsAndEmptyContinuesAreReadOn) {
+    Workbook book;
+    // FORMAT 164 announces formatting runs that are not there; XF 1 uses it.
+    book.globals = Rec(0x041E, U16(164) + U16(5) + char(0x08) + "dd/mm") +
+                   Rec(0x00E0, U16(0) + U16(0) + std::string(16, '\0')) + Rec(0x00E0, U16(0) + U16(164) + std::string(16, '\0'));
+    book.globals += Rec(0x00FC, U32(1) + U32(1) + U16(6) + char(0) + "abc") + Rec(0x003C, "") +
+                    Rec(0x003C, std::string(1, char(0)) + "def");
+    book.sheets = {{"S", 0, Rec(0x00FD, Cell(0, 0) + U32(0)) + Rec(0x0203, Cell(0, 1, 1) + F64(2.5))}};
+    EXPECT_EQ(Render(Book(book.Bytes(), "").ReadSheet(0)), "t:abcdef|n:2.5\n");
 }
 
 TEST(XlsBook, DamagedRecordsAreRefused) {
@@ -212,148 +260,32 @@ TEST(XlsBook, ColumnTypesFollowTheCellsBelowTheFirstRow) {
     }
 }
 
+// A sheet's answer grows with its cells, not with its used range: a stray value at IV65536
+// leaves 65,534 empty rows between, each a frame of its own without cells.
+TEST(XlsBook, EmptyRowsAndTrailingCellsCostNoAnswer) {
+    size_t bytes = 0, rows = 0;
+    xls::SendSheet(BNS_TESTS_DIR "/platform/db/xls/stray.xls", "0", [&](db::frames::Tag tag, const db::frames::Payload& p) {
+        bytes += 5 + p.data().size();
+        rows += tag == db::frames::kRow;
+    });
+    EXPECT_EQ(rows, 65536u);
+    EXPECT_LT(bytes, 400000u);
+}
+
 // The workbooks of the shared fixtures, every sheet cell by cell as python3-xlrd reads them
 // (formula cells as their stored results, error values as cells that show nothing, dates in
 // days from 1899-12-30 whatever the book's date system).
 TEST(XlsBook, RealWorkbooksReadAsAnIndependentReaderReadsThem) {
     BNS_USE_SHARED_FIXTURES(fixtures);
-    const std::string expected = R"xls(
-FILE empty-sheets.xls
-SHEET Sheet1
-t:a|t:b|t:c|t:d|t:e|t:f|t:g|t:h|t:I|t:j|t:k
-n:2|t:This|t:is|t:a|t:Plugger|t:test|t:document||||
-n:3||||||||||
-n:4|t:The|t:quick|t:brown|t:fox||||||
-n:5|||||t:jumped|||||
-n:6||||||t:over||||
-n:7|||||||t:the|||
-n:8||||||||t:lazy||
-n:9||t:┌──┐|||||||t:dog's|
-n:10||||||||||t:back
-n:11|t:cette ligne est écrite en français|||||||||
-n:12||||||||||
-n:13|t:This is a horizontally merged cell|||||||||
-n:14|t:The|||||||||
-n:15|t:quick|||||||||
-n:16|t:brown|||||||||
-n:17|t:fox|t:jumped||||||||
-n:18||t:over||||||||
-n:19||t:the||||||||
-n:20||t:lazy|t:dog's|||||||
-n:21|||t:back|||||||
-n:22||||||||||
-n:23|t:"doubly quoted string"|t:'singly quoted string'||||||||
-n:24|t:Formula:|t:The quick brown fox|n:2|||||||
-SHEET Sheet2
-SHEET Sheet3
-FILE missing-values.xls
-SHEET Sheet1
-t:x|t:y|t:z
-t:NA|t:NA|
-n:1|n:1|n:1
-n:2|n:2|n:2
-FILE no-yes-col-names.xls
-SHEET no-col-names
-t:a|t:b
-SHEET yes-col-names
-t:var1|t:var2
-t:a|t:b
-SHEET empty-col-names
--|-
-t:a|t:b
-FILE types.xls
-SHEET guess_me
-t:blank|t:boolean|t:date|t:numeric|t:text
-|b:1|d:42793|n:1|t:hello
-|b:0|d:42794|n:2|t:world
-||||
-|b:1|d:42794|n:3|t:HELLO
-|b:0|d:42793|n:6|t:wor
-SHEET guess_max
-t:string_in_row_3
-n:1
-n:2
-t:ab
-SHEET smorgasbord
-t:text|t:hello world
-t:text formula|t:HELLO WORLD
-t:blank|
-t:double|n:1.3
-t:integer|n:0
-t:numeric formula|n:1.6900000000000002
-t:boolean true|b:1
-t:boolean false|b:0
-t:boolean formula true|b:1
-t:boolean formula false|b:0
-t:date|d:42426
-t:date formula|d:42431
-t:error #N/A explicit|-
-t:error #N/A formula|-
-t:error #NAME?|-
-t:error #VALUE!|-
-t:error #DIV/0!|-
-t:error #REF|-
-t:error #NUM!|-
-t:error  #NULL!|-
-SHEET logical_coercion
-t:logical|t:explanation
-b:1|t:static logical
-b:0|t:static logical
-b:1|t:formula logical
-b:0|t:formula logical
-t:true|t:string logical
-t:false|t:string logical
-t:true|t:string logical
-t:false|t:string logical
-t:T|t:string logical
-t:F|t:string logical
-t:True|t:string logical
-t:False|t:string logical
-t:cabbage|t:string not logical
-|t:blank
-n:0|t:numeric
-n:1|t:numeric
-d:42370|t:date
-SHEET date_coercion
-t:date
-d:42513
-
-b:1
-t:cabbage
-n:4.2999999999999998
-n:39448
-d:40797
-SHEET numeric_coercion
-t:numeric
-n:1
-t:72
-
-b:1
-d:41996
-t:cabbage
-n:10
-SHEET text_coercion
-t:text|t:explanation
-t:cabbage|t:text
-|t:blank
-t:F|t:logical F
-b:1|t:boolean
-n:1.3|t:floating point
-d:42637|t:date
-t:foo|t:text
-n:36436153|t:student number
-FILE utf8-sheet-names.xls
-SHEET µ
-t:x
-n:1
-SHEET ∂
-t:x
-n:1
-)xls";
-    std::string got = "\n";
-    for (const char* name : {"empty-sheets.xls", "missing-values.xls", "no-yes-col-names.xls", "types.xls", "utf8-sheet-names.xls"}) {
-        got += std::string("FILE ") + name + "\n";
-        const Book book(xls::WorkbookBytes(fixtures + "xls/" + name), "");
+    // Written by xls/xlrd_cells.py, which names the files.
+    const std::string expected = testsupport::ReadFile(BNS_TESTS_DIR "/platform/db/xls/real_workbooks.txt");
+    std::string got;
+    for (size_t at = expected.find("FILE "); at != std::string::npos; at = expected.find("\nFILE ", at + 1)) {
+        const size_t from = expected[at] == '\n' ? at + 6 : at + 5;
+        const std::string name = expected.substr(from, expected.find('\n', from) - from);
+        got += "FILE " + name + "\n";
+        // A plain sheet of Excel 2.1 to 4.0 is named by its reader: xlrd calls it "Sheet 1".
+        const Book book(xls::WorkbookBytes(fixtures + "xls/" + name), "Sheet 1");
         for (size_t s = 0; s < book.SheetNames().size(); ++s)
             got += "SHEET " + book.SheetNames()[s] + "\n" + Render(book.ReadSheet(s), false);
     }

@@ -46,6 +46,23 @@ def biff8_workbook():
     book.save(os.path.join(HERE, "excel8.xls"))
 
 
+def biff8_hostile():
+    # A sheet whose used range is the whole sheet: one stray value at IV65536 in a small file.
+    book = xlwt.Workbook()
+    used = book.add_sheet("Used")
+    used.write(0, 0, "Name")
+    used.write(1, 0, "first")
+    used.write(65535, 255, 7)
+    book.save(os.path.join(HERE, "stray.xls"))
+    # A field name that holds a NUL character, and a number shown as a date that no date is.
+    book = xlwt.Workbook()
+    book.add_sheet("Names").write(0, 0, "i\x00d")
+    far = book.add_sheet("Far")
+    far.write(0, 0, "When")
+    far.write(1, 0, 1e10, xlwt.easyxf(num_format_str="YYYY-MM-DD"))
+    book.save(os.path.join(HERE, "hostile.xls"))
+
+
 def biff8_protected():
     # A FILEPASS record (RC4 encryption header) after the workbook's BOF: Excel writes it into
     # every workbook saved with a password to open.
@@ -79,6 +96,25 @@ def biff5_workbook():
     CompoundDoc.XlsDoc().save(os.path.join(HERE, "excel5.xls"), stream)
 
 
+# Excel 4.0's built-in number formats in the order it lists them (and so numbers them).
+EXCEL4_FORMATS = [
+    "General", "0", "0.00", "#,##0", "#,##0.00",
+    "#,##0_);\\(#,##0\\)", "#,##0_);[Red]\\(#,##0\\)", "#,##0.00_);\\(#,##0.00\\)",
+    "#,##0.00_);[Red]\\(#,##0.00\\)", '"$"#,##0_);\\("$"#,##0\\)', '"$"#,##0_);[Red]\\("$"#,##0\\)',
+    '"$"#,##0.00_);\\("$"#,##0.00\\)', '"$"#,##0.00_);[Red]\\("$"#,##0.00\\)',
+    "0%", "0.00%", "0.00E+00", "#\\ ?/?", "#\\ ??/??", "m/d/yy", "d\\-mmm\\-yy", "d\\-mmm",
+    "mmm\\-yy", "h:mm\\ AM/PM", "h:mm:ss\\ AM/PM", "h:mm", "h:mm:ss", "m/d/yy\\ h:mm",
+]
+
+
+def xf3(fmt):
+    return record(0x0243, struct.pack("<BB", 0, fmt) + bytes(10))
+
+
+def xf4(fmt):
+    return record(0x0443, struct.pack("<BB", 0, fmt) + bytes(10))
+
+
 def plain_sheet(version):
     # One worksheet as a bare BIFF stream (no container), as Excel 2.1 to 4.0 saved it: a date
     # format, whole numbers as INTEGER (2.1) or RK (3.0, 4.0) records, a blank cell.
@@ -110,18 +146,22 @@ def plain_sheet(version):
         out += record(0x0000, struct.pack("<HHHH", 0, 3, 0, 3))
     else:
         out = record(0x0209 if version == 3 else 0x0409, struct.pack("<HHH", 0, 0x0010, 0))
-        date_format = 1 if version == 3 else 164
         if version == 3:
             out += record(0x001E, b"\x07General") + record(0x001E, b"\x0Add.mm.yyyy")
-            xf = lambda fmt: record(0x0243, struct.pack("<BB", 0, fmt) + bytes(10))
+            out += xf3(0) + xf3(1)
         else:
-            out += record(0x041E, struct.pack("<HB", 164, 10) + b"dd.mm.yyyy")
-            xf = lambda fmt: record(0x0443, struct.pack("<BB", 0, fmt) + bytes(10))
-        out += xf(0) + xf(date_format)
+            # Excel 4.0 writes every format it knows, its built-in ones first, each record with
+            # two unused bytes before the text: a format's number is its place in the list.
+            formats = EXCEL4_FORMATS + ["dd.mm.yyyy"]
+            for text in formats:
+                code = text.encode("latin-1")
+                out += record(0x041E, struct.pack("<HB", 0, len(code)) + code)
+            out += xf4(0) + xf4(len(formats) - 1) + xf4(EXCEL4_FORMATS.index("0.00%"))
         out += record(0x0200, struct.pack("<HHHHH", 0, 3, 0, 3, 0))
     out += label(0, 0, "Town") + label(0, 1, "People") + label(0, 2, "Founded")
     out += label(1, 0, "Z\u00fcrich") + whole(1, 1, 18000) + number(1, 2, 36526.0, 1)  # 2000-01-01
-    out += label(2, 0, "Thun") + number(2, 1, 43500.5) + blank(2, 2)
+    # In Excel 4.0 the percentage format is number 14, which is a date from Excel 5.0 on.
+    out += label(2, 0, "Thun") + number(2, 1, 43500.5, 2 if version == 4 else 0) + blank(2, 2)
     out += record(0x000A)
     with open(os.path.join(HERE, "excel%d.xls" % version), "wb") as f:
         f.write(out)
@@ -130,6 +170,7 @@ def plain_sheet(version):
 if __name__ == "__main__":
     biff8_workbook()
     biff8_protected()
+    biff8_hostile()
     biff5_workbook()
     for v in (2, 3, 4):
         plain_sheet(v)
