@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/db/connect_text.h"
 #include "platform/db/database.h"
 #include "platform/vb/strings.h"
 
@@ -18,37 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The items of a connect text ("A=1;B={x;y};..."), a braced value kept whole.
-std::vector<std::string> ConnectItems(const std::string& connect) {
-    std::vector<std::string> items(1);
-    bool braced = false;
-    for (const char c : connect) {
-        if (c == '{') braced = true;
-        else if (c == '}') braced = false;
-        if (c == ';' && !braced) items.emplace_back();
-        else items.back() += c;
-    }
-    return items;
-}
-
-std::string Trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-// The key of a "KEY=value" item, upper-cased; "" for an item without "=".
-std::string KeyOf(const std::string& item) {
-    const size_t eq = item.find('=');
-    return eq == std::string::npos ? "" : vb::UCase(Trimmed(item.substr(0, eq)));
-}
-
 // The path the link stores: its Database, or the DATABASE= item of its connect text.
 std::string StoredPath(const Link& link) {
-    if (!link.database.empty()) return link.database;
-    for (const std::string& item : ConnectItems(link.connect))
-        if (KeyOf(item) == "DATABASE") return Trimmed(item.substr(item.find('=') + 1));
-    return "";
+    return link.database.empty() ? ConnectValue(link.connect, "DATABASE") : link.database;
 }
 
 bool IsFile(const fs::path& p) {
@@ -88,10 +61,9 @@ std::optional<fs::path> Find(const fs::path& folder, const std::string& stored) 
 std::string WithoutPassword(const std::string& connect) {
     std::string out;
     bool first = true;
-    for (const std::string& item : ConnectItems(connect)) {
-        const std::string key = KeyOf(item);
-        if (key == "PWD" || key == "PASSWORD") continue;
-        out += (first ? "" : ";") + item;
+    for (const ConnectItem& item : ConnectItems(connect)) {
+        if (item.Is("PWD") || item.Is("PASSWORD")) continue;
+        out += (first ? "" : ";") + item.text;
         first = false;
     }
     return out;
@@ -105,7 +77,7 @@ std::string LinkedAccessFile(const std::string& frontEnd, const Link& link) {
                                 "that source as an ODBC data source instead.",
                                 link.name, WithoutPassword(link.connect), link.foreign));
     const std::string stored = StoredPath(link);
-    const std::string format = Trimmed(link.connect.substr(0, link.connect.find(';')));
+    const std::string format = ConnectFormat(link.connect);
     if (!format.empty())
         throw Error(errnum::kNoInstallableIsam,
                     fmt::format("Could not find installable ISAM: '{}' is a table linked to the {} file '{}', and "

@@ -3,6 +3,7 @@
 // Access file or a SQLite file by its first bytes).
 #include <fmt/format.h>
 
+#include "platform/db/connect_text.h"
 #include "platform/db/importers.h"
 #include "platform/db/odbc.h"
 #include "platform/db/sqlite_backend.h"
@@ -10,12 +11,6 @@
 
 namespace db {
 namespace {
-
-// The format word of a Jet connect text: "TEXT" for "Text;HDR=NO", "" for ";PWD=x" or "".
-std::string FormatWord(const std::string& connect) {
-    std::string t = vb::Trim(connect);
-    return vb::UCase(vb::Trim(t.substr(0, t.find(';'))));
-}
 
 bool StartsWithOdbc(const std::string& text) { return vb::UCase(vb::Trim(text)).rfind("ODBC", 0) == 0; }
 
@@ -25,7 +20,7 @@ std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& name, bool e
                                                  const std::string& connect) {
     if (StartsWithOdbc(connect)) return OpenOdbcDatabase(connect, readOnly);
     if (connect.empty() && StartsWithOdbc(name)) return OpenOdbcDatabase(name, readOnly);
-    const std::string format = FormatWord(connect);
+    const std::string format = vb::UCase(ConnectFormat(connect));
     if (format == "TEXT") return OpenTextDatabase(name, connect);
     if (format.rfind("DBASE", 0) == 0 || format.rfind("FOXPRO", 0) == 0) return OpenDbaseDatabase(name, connect);
     if (format == "EXCEL 3.0" || format == "EXCEL 4.0" || format == "EXCEL 5.0" || format == "EXCEL 8.0")
@@ -33,7 +28,7 @@ std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& name, bool e
     if (!format.empty())
         throw Error(errnum::kNoInstallableIsam,
                     fmt::format("Could not find installable ISAM. The format '{}' cannot be read here.",
-                                vb::Trim(connect.substr(0, connect.find(';')))));
+                                ConnectFormat(connect)));
     if (IsAccessFile(name)) return OpenAccessDatabase(name, connect);
     auto conn = sqlite::OpenConnection(name, readOnly, false);
     if (exclusive) conn->Run("PRAGMA locking_mode = EXCLUSIVE");

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/db/connect_text.h"
 #include "platform/db/imported_database.h"
 #include "platform/vb/strings.h"
 
@@ -69,14 +70,13 @@ void CheckFolder(const std::string& folder) {
 
 std::shared_ptr<Database> OpenTextDatabase(const std::string& folder, const std::string& connect) {
     CheckFolder(folder);
-    const std::string upper = vb::UCase(connect);
-    const bool header = upper.find("HDR=NO") == std::string::npos;
+    const bool header = vb::UCase(ConnectValue(connect, "HDR")) != "NO";
+    const std::string format = ConnectValue(connect, "FMT");
+    const std::string upper = vb::UCase(format);
     char delimiter = 0;
-    if (upper.find("FMT=TABDELIMITED") != std::string::npos) delimiter = '\t';
-    else if (upper.find("FMT=CSVDELIMITED") != std::string::npos) delimiter = ',';
-    else if (size_t p = upper.find("FMT=DELIMITED("); p != std::string::npos && p + 15 < connect.size() &&
-                                                     connect[p + 15] == ')')
-        delimiter = connect[p + 14];
+    if (upper == "TABDELIMITED") delimiter = '\t';
+    else if (upper == "CSVDELIMITED") delimiter = ',';
+    else if (upper.size() == 12 && upper.rfind("DELIMITED(", 0) == 0 && upper[11] == ')') delimiter = format[10];
     return std::make_shared<FolderDatabase>(
         folder, connect, std::vector<std::string>{"TXT", "CSV", "TAB", "ASC"},
         [header, delimiter](const std::string& path, TableSink& sink) { ReadDelimitedFile(path, header, delimiter, sink); });

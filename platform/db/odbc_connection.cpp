@@ -15,6 +15,7 @@
 
 #include "platform/db/code_pages.h"
 #include "platform/db/column_types.h"
+#include "platform/db/connect_text.h"
 #include "platform/db/odbc.h"
 #include "platform/db/odbc_backend.h"
 #include "platform/vb/strings.h"
@@ -157,38 +158,6 @@ void Fail(SQLSMALLINT handleType, SQLHANDLE handle, bool wide) {
     throw Error(errnum::kOdbcCallFailed, detail.empty() ? "ODBC--call failed." : "ODBC--call failed. " + detail);
 }
 
-std::vector<ConnectPair> ConnectPairs(const std::string& connect) {
-    std::vector<ConnectPair> out;
-    size_t i = 0;
-    while (i < connect.size()) {
-        size_t eq = connect.find('=', i);
-        if (eq == std::string::npos) break;
-        ConnectPair p;
-        p.key = vb::Trim(connect.substr(i, eq - i));
-        size_t start = eq + 1, end;
-        if (start < connect.size() && connect[start] == '{') {
-            end = connect.find('}', start);
-            if (end == std::string::npos) end = connect.size();
-            p.value = connect.substr(start + 1, end - start - 1);
-            end = connect.find(';', end);
-        } else {
-            end = connect.find(';', start);
-            p.value = connect.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        }
-        p.text = connect.substr(i, end == std::string::npos ? std::string::npos : end - i);
-        if (!p.key.empty()) out.push_back(std::move(p));
-        if (end == std::string::npos) break;
-        i = end + 1;
-    }
-    return out;
-}
-
-std::string ConnectValue(const std::string& connect, const std::string& key) {
-    for (const ConnectPair& p : ConnectPairs(connect))
-        if (sql::SameName(p.key, key)) return p.value;
-    return "";
-}
-
 std::string DriverLibrary(const std::string& connect) {
     // The driver manager's own way: Driver= names the driver, else the data source does.
     std::string driver = ConnectValue(connect, "DRIVER");
@@ -269,10 +238,10 @@ Connection::Connection(const std::string& given) : wide_(DriverIsWide(given)) {
     // empty data source, and would not open the source again. The caller's way in is put back.
     if (ConnectValue(completed_, "DRIVER").empty() && ConnectValue(completed_, "DSN").empty()) {
         std::string found;
-        for (const ConnectPair& p : ConnectPairs(connect))
-            if (sql::SameName(p.key, "DRIVER") || sql::SameName(p.key, "DSN")) found = p.text + ";";
-        for (const ConnectPair& p : ConnectPairs(completed_))
-            if (!sql::SameName(p.key, "DSN")) found += p.text + ";";
+        for (const ConnectItem& item : ConnectItems(connect))
+            if (item.Is("DRIVER") || item.Is("DSN")) found = item.text + ";";
+        for (const ConnectItem& item : ConnectItems(completed_))
+            if (!item.key.empty() && !item.Is("DSN")) found += item.text + ";";
         completed_ = found;
     }
 

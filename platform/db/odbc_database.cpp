@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/db/column_types.h"
+#include "platform/db/connect_text.h"
 #include "platform/db/odbc.h"
 #include "platform/db/odbc_backend.h"
 #include "platform/db/sql_parser.h"

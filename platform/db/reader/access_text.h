@@ -3,8 +3,8 @@
 // U+0001 to U+00FF) and runs of UTF-16 units, each 0x00 byte switching from the one to the
 // other, starting with one byte per character. libmdb converts from UCS-2 and so turns every
 // character outside the Basic Multilingual Plane into "??"; these functions keep surrogate
-// pairs together. Header-only and free of libmdb, so that a unit test reaches it (the reader
-// compiles code_pages.cpp in).
+// pairs together (code_pages.h's Utf16ToUtf8). Header-only and free of libmdb, so that a unit
+// test reaches it (the reader compiles code_pages.cpp in).
 #pragma once
 
 #include <cstddef>
@@ -16,26 +16,6 @@
 #include "platform/db/code_pages.h"
 
 namespace db::access {
-
-// UTF-16 units as UTF-8. A surrogate without its partner cannot be written as UTF-8: it reads
-// as U+FFFD, so that the cell still shows that a character stood there.
-inline std::string Utf16ToUtf8(const std::vector<uint16_t>& units) {
-    constexpr uint32_t kReplacement = 0xFFFD;
-    std::string out;
-    out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        const uint32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            AppendUtf8(out, kReplacement);
-        } else {
-            AppendUtf8(out, u);
-        }
-    }
-    return out;
-}
 
 // The stored bytes of a text cell (a Text column's value, a Memo's whole long value) as UTF-8.
 // A last odd byte of a UTF-16 run is half a character: it reads as U+FFFD.
@@ -63,7 +43,7 @@ inline std::string DecodeText(const unsigned char* bytes, size_t n) {
         for (size_t i = 0; i + 1 < n; i += 2) units.push_back(uint16_t(bytes[i] | (bytes[i + 1] << 8)));
         odd = n % 2 != 0;
     }
-    std::string out = Utf16ToUtf8(units);
+    std::string out = Utf16ToUtf8(units.data(), units.size());
     if (odd) AppendUtf8(out, 0xFFFD);
     return out;
 }

@@ -69,6 +69,8 @@ TEST(AccessLinks, OdbcLinksAreRefusedWithoutTheirPassword) {
 
     EXPECT_EQ(db::access::WithoutPassword("ODBC;DSN=a;Password=x;pwd = y;UID=u"), "ODBC;DSN=a;UID=u");
     EXPECT_EQ(db::access::WithoutPassword("DSN=a"), "DSN=a");
+    // A password holding ";" and "}" (doubled in its braces) leaves no piece behind.
+    EXPECT_EQ(db::access::WithoutPassword("ODBC;DSN=a;PWD={x}};UID=y};UID=u;"), "ODBC;DSN=a;UID=u;");
 }
 
 // made/frontend.accdb: a local table and two links, one to backend.accdb beside it, one to a

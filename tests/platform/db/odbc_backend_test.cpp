@@ -4,6 +4,7 @@
 // and the statements that write.
 #include <gtest/gtest.h>
 
+#include "platform/db/connect_text.h"
 #include "platform/db/odbc.h"
 #include "platform/db/odbc_backend.h"
 #include "tests/support/db_contract.h"
@@ -139,8 +140,8 @@ TEST(OdbcConnect, AsksThePostgreSqlDriverForAServerCursor) {
     const testsupport::OdbcServers& s = testsupport::StartOdbcServers();
     for (const std::string& connect : {"DSN=" + s.pgDsn, s.PgConnect(s.pgDatabase)}) {
         const std::string with = db::odbc::WithServerCursor(connect);
-        EXPECT_EQ(db::odbc::ConnectValue(with, "UseDeclareFetch"), "1") << connect;
-        EXPECT_EQ(db::odbc::ConnectValue(with, "Fetch"), std::to_string(db::odbc::kBlockRows)) << connect;
+        EXPECT_EQ(db::ConnectValue(with, "UseDeclareFetch"), "1") << connect;
+        EXPECT_EQ(db::ConnectValue(with, "Fetch"), std::to_string(db::odbc::kBlockRows)) << connect;
         EXPECT_EQ(with.substr(0, connect.size()), connect);
     }
     const std::string own = "DSN=" + s.pgDsn + ";UseDeclareFetch=0";
