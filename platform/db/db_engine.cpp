@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/db/connect_text.h"
-#include "platform/db/importers.h"
+#include "platform/db/import_formats.h"
 #include "platform/db/odbc.h"
 #include "platform/db/sqlite_backend.h"
 #include "platform/vb/strings.h"

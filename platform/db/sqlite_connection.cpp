@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "platform/db/column_types.h"
-#include "platform/db/importers.h"
+#include "platform/db/import_formats.h"
 #include "platform/db/sqlite_backend.h"
 
 namespace db::sqlite {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/access_queries.h"
 #include "platform/db/column_types.h"
+#include "platform/db/import_access_queries.h"
 #include "platform/db/sql_ast.h"
 
 namespace db::access {

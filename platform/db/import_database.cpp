@@ -1,5 +1,5 @@
 // Imported tables streamed into the temporary database on first use, in one transaction each.
-#include "platform/db/imported_database.h"
+#include "platform/db/import_database.h"
 
 #include <fmt/format.h>
 

@@ -74,7 +74,7 @@ bool IsAccessFile(const std::string& path);
 // The Access file as a read-only database of its tables (Access's own, by the catalog's system
 // flags or an "MSys" name, left out of the lists), each read whole on first use with its Jet
 // field types, and of its stored queries (QueryDefNames in the catalog's order), a select query
-// opened as a view of the tables (access_view_sql.h says what runs and how the rest fails).
+// opened as a view of the tables (import_access_view_sql.h says what runs and how the rest fails).
 // 3049 naming the file when its catalog cannot be read or a table holds a damaged cell (a date
 // that is no date); 3051 when it is an encrypted Access 2007+ file. A column of a type the
 // reader cannot decode is listed, and every query that reads it (a stored query too) fails with

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/db/column_types.h"
-#include "platform/db/imported_database.h"
+#include "platform/db/import_database.h"
 #include "platform/db/reader_process.h"
 #include "platform/vb/strings.h"
 

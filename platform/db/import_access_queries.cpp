@@ -1,6 +1,6 @@
 // A stored query's rows read into its parts, and the Jet SQL text of a select query built from
 // them the way Access itself writes it.
-#include "platform/db/access_queries.h"
+#include "platform/db/import_access_queries.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Where a linked table's rows are: the stored path on this machine, else the file of that name
 // beside the front end; and the refusals of links that are not followed, each naming the link.
-#include "platform/db/access_links.h"
+#include "platform/db/import_access_links.h"
 
 #include <fmt/format.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/importers.h"
+#include "platform/db/import_formats.h"
 #include "platform/db/sqlite_backend.h"
 
 namespace db {

@@ -2,7 +2,7 @@
 // comes from the layer's parser; nothing of the query's text reaches SQLite except as rendered
 // here from the tree: names quoted (and checked by the layer's name rule), literals written
 // as SQLite literals, functions only from the table below.
-#include "platform/db/access_view_sql.h"
+#include "platform/db/import_access_view_sql.h"
 
 #include <fmt/format.h>
 

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "platform/db/connect_text.h"
-#include "platform/db/imported_database.h"
+#include "platform/db/import_database.h"
 #include "platform/vb/strings.h"
 
 namespace db {

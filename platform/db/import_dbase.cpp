@@ -12,7 +12,7 @@
 
 #include "platform/db/code_pages.h"
 #include "platform/db/column_types.h"
-#include "platform/db/importers.h"
+#include "platform/db/import_formats.h"
 #include "platform/vb/strings.h"
 
 namespace db {

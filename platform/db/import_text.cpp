@@ -18,7 +18,7 @@
 
 #include "platform/db/code_pages.h"
 #include "platform/db/column_types.h"
-#include "platform/db/imported_database.h"
+#include "platform/db/import_database.h"
 #include "platform/vb/strings.h"
 
 namespace db {

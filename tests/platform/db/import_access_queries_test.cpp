@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/access_queries.h"
-#include "platform/db/access_view_sql.h"
+#include "platform/db/import_access_queries.h"
+#include "platform/db/import_access_view_sql.h"
 #include "tests/support/db_contract.h"
 
 namespace {

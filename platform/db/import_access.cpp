@@ -1,6 +1,7 @@
 // Access files (.mdb, .accdb), read by the file reader process (reader_process.h) through
 // libmdb: the catalog gives the tables and the linked tables, and a table streams in, row by
-// row, the first time a query names it (a linked one from the file it names, access_links.h).
+// row, the first time a query names it (a linked one from the file it names,
+// import_access_links.h).
 // libmdb reads no query definitions, but the file keeps them as rows of its table MSysQueries,
 // which is read like any other: a stored select query becomes a view of the in-memory copy the
 // first time it is named, after the tables and queries it reads. A file that the reader cannot
@@ -16,11 +17,11 @@
 #include <optional>
 #include <set>
 
-#include "platform/db/access_links.h"
-#include "platform/db/access_queries.h"
-#include "platform/db/access_view_sql.h"
 #include "platform/db/column_types.h"
-#include "platform/db/imported_database.h"
+#include "platform/db/import_access_links.h"
+#include "platform/db/import_access_queries.h"
+#include "platform/db/import_access_view_sql.h"
+#include "platform/db/import_database.h"
 #include "platform/db/reader_process.h"
 #include "platform/vb/strings.h"
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/db/access_links.h"
 #include "platform/db/column_types.h"
 #include "platform/db/database.h"
+#include "platform/db/import_access_links.h"
 #include "tests/support/db_contract.h"
 #include "tests/support/fixtures.h"
 
