@@ -1,3 +1,4 @@
+// Connect texts read item by item (connect_text.h gives their form).
 #include "platform/db/connect_text.h"
 
 #include "platform/vb/strings.h"
