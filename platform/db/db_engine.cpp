@@ -14,12 +14,19 @@ namespace {
 
 bool StartsWithOdbc(const std::string& text) { return vb::UCase(vb::Trim(text)).rfind("ODBC", 0) == 0; }
 
+// A name stands for an ODBC source only as a whole connect text ("ODBC;DSN=..."): a file whose
+// name merely begins with the letters, such as "odbc.db" in the current folder, is a file.
+bool NamesOdbcSource(const std::string& name) {
+    const std::string text = vb::UCase(vb::Trim(name));
+    return text == "ODBC" || text.rfind("ODBC;", 0) == 0;
+}
+
 }  // namespace
 
 std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string& name, bool exclusive, bool readOnly,
                                                  const std::string& connect) {
     if (StartsWithOdbc(connect)) return OpenOdbcDatabase(connect, readOnly);
-    if (connect.empty() && StartsWithOdbc(name)) return OpenOdbcDatabase(name, readOnly);
+    if (connect.empty() && NamesOdbcSource(name)) return OpenOdbcDatabase(name, readOnly);
     const std::string format = vb::UCase(ConnectFormat(connect));
     if (format == "TEXT") return OpenTextDatabase(name, connect);
     if (format.rfind("DBASE", 0) == 0 || format.rfind("FOXPRO", 0) == 0) return OpenDbaseDatabase(name, connect);

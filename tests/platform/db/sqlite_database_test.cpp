@@ -57,6 +57,18 @@ TEST_F(SqliteFile, OpeningRefusesWhatIsNotASqliteDatabase) {
     EXPECT_EQ(ReadFile(dir_.Path("empty.db")), "");  // not turned into a database
     EXPECT_EQ(ErrorNumber([&] { db::DBEngine::OpenDatabase(dir_.path(), false, false, "Paradox 4.X;"); }), 3170);
     EXPECT_EQ(ErrorNumber([&] { db::DBEngine::OpenDatabase("", false, false, "odbc;DSN=no such source"); }), 3146);
+    EXPECT_EQ(ErrorNumber([&] { db::DBEngine::OpenDatabase("ODBC;DSN=no such source"); }), 3146);
+}
+
+TEST_F(SqliteFile, AFileWhoseNameBeginsWithOdbcIsAFile) {
+    Make({{"T", {{"A", db::dbText}}, {{Value("x")}}}}, "odbc.db");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    std::shared_ptr<db::Database> db;
+    EXPECT_NO_THROW(db = db::DBEngine::OpenDatabase("odbc.db"));
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(Query(*db, "select * from T"), (std::vector<Row>{{Value("x")}}));
 }
 
 TEST_F(SqliteFile, CreatesRepairsAndOpensReadOnly) {
