@@ -155,14 +155,20 @@ inline void SetUpStructure(zorvapi::IDataEngine& e, const std::vector<std::strin
     a.Run(e);
 }
 
-// Init, InitLearn on the training table and InitLearnStru over all the network's fields.
-inline void SetUpLearning(zorvapi::IDataEngine& e, LearningTable& t, const LearnSettings& s) {
+// Init, InitLearn on the table and InitLearnStru over the fields.
+inline void SetUpLearning(zorvapi::IDataEngine& e, std::shared_ptr<db::Database> db, std::string table,
+                          const std::vector<std::string>& fields, const LearnSettings& s) {
     Long rows = s.maxRows;
     Integer vlus = s.maxVlus;
     e.Init(rows, vlus);
-    std::string table = t.train.table, cnt = s.freq;
-    e.InitLearn(t.db, table, cnt);
-    SetUpStructure(e, t.Fields(), s);
+    std::string cnt = s.freq;
+    e.InitLearn(db, table, cnt);
+    SetUpStructure(e, fields, s);
+}
+
+// The same on the training table over all the network's fields.
+inline void SetUpLearning(zorvapi::IDataEngine& e, LearningTable& t, const LearnSettings& s) {
+    SetUpLearning(e, t.db, t.train.table, t.Fields(), s);
 }
 
 }  // namespace learning_host
