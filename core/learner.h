@@ -273,12 +273,12 @@ public:
     // The pairwise pass of layer NetIdx: MI of every pair FirstFld <= i < j <= numfld still
     // marked not computed, MI 0 for fields over the value limit, the hold-out filter, and for a
     // single net with tmpNoOrd the ordering by relevance to the class field. Progress per pair.
-    // With BNSUITE_THREADS above 1 (0: the machine's cores, at most 8; unset: one thread, since
-    // the threads shorten only this pass, a small part of learning), the queries of many pairs
-    // are counted on that many threads where the database's counter can share its counts out,
-    // and their results taken in the order GetMI would make them: every cell, draw and pair
-    // event the same as GetMI pair after pair, with events that move no progress between them
-    // while the pass waits for a thread.
+    // With BNSUITE_THREADS above 1 (at most the machine's cores; 0: the machine's cores, at
+    // most 8; unset: one thread, since the threads shorten only this pass, a small part of
+    // learning), the queries of many pairs are counted on that many threads where the
+    // database's counter can share its counts out, and their results taken in the order GetMI
+    // would make them: every cell, draw and pair event the same as GetMI pair after pair, with
+    // events that move no progress between them while the pass waits for a thread.
     void InitStruBN();
     // Off for a learner whose GetMI answers otherwise than from the counts (tests that script
     // it): the pass then asks GetMI for every pair.

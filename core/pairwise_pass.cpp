@@ -48,9 +48,9 @@ std::string ClassLiteral(const db::Value& v, int16_t type) {
 // Threads of the pass when BNSUITE_THREADS names none.
 constexpr int kDefaultThreads = 1;
 
-// Threads of the pass: BNSUITE_THREADS when it is a whole number (1: none; 0: the
-// machine's cores, at most 8; above 64: 64), else kDefaultThreads. Anything else in the variable
-// (a sign, letters, blanks) is no number and gives the default.
+// Threads of the pass: BNSUITE_THREADS when it is a whole number (1: none; 0: the machine's
+// cores, at most 8; never more than the machine's cores), else kDefaultThreads. Anything else in
+// the variable (a sign, letters, blanks) is no number and gives the default.
 int PassThreads() {
     const char* v = std::getenv("BNSUITE_THREADS");
     if (!v || !*v) return kDefaultThreads;
@@ -58,10 +58,12 @@ int PassThreads() {
     const char* end = v + std::strlen(v);
     const auto [at, error] = std::from_chars(v, end, n);
     if (at != end) return kDefaultThreads;
-    if (error == std::errc::result_out_of_range) return 64;
-    if (error != std::errc()) return kDefaultThreads;
-    if (n == 0) return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    return int(std::min(n, 64ul));
+    if (error == std::errc::result_out_of_range) n = ~0ul;
+    else if (error != std::errc()) return kDefaultThreads;
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+    if (n == 0) return std::min(cores, 8);
+    // More threads than cores only make the caller wait for threads the machine has put aside.
+    return int(std::min<unsigned long>(n, cores));
 }
 
 // Below a few hundred pairs the pass is over before threads would have started.
@@ -176,20 +178,26 @@ public:
         for (std::thread& t : threads_) t.join();
     }
 
-    // Query q counted: by this thread when no worker has claimed it, else awaited, with
-    // `beat` called whenever the wait has lasted a beat (its true cancels the wait).
+    // Query q counted: by this thread when no worker has claimed it. While a worker counts it,
+    // this thread counts the open queries after it, and sleeps only when none is left, so that
+    // a loaded machine need not wake it. `beat` is called between (it raises an event when one
+    // is due; its true cancels the wait).
     template <class Beat>
     Result Await(size_t q, Beat&& beat) {
         if (Claim(q)) {
             Count(q, *plan_.counter, block_, flat_);
         } else {
-            std::unique_lock<std::mutex> lock(mutex_);
-            while (!Settled(q))
-                if (!ready_.wait_for(lock, beatPeriod_, [&] { return Settled(q); })) {
-                    lock.unlock();
-                    if (beat()) return kCancelled;
-                    lock.lock();
+            ahead_ = std::max(ahead_, q + 1);
+            while (!Settled(q)) {
+                if (beat()) return kCancelled;
+                while (ahead_ < plan_.used && !Claim(ahead_)) ++ahead_;
+                if (ahead_ < plan_.used) {
+                    Count(ahead_++, *plan_.counter, block_, flat_);
+                    continue;
                 }
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait_for(lock, beatPeriod_, [&] { return Settled(q); });
+            }
         }
         return state_[q].load(std::memory_order_acquire) == kCounted ? kDone : kFailed;
     }
@@ -239,6 +247,7 @@ private:
     std::vector<std::thread> threads_;
     CodedBlock block_;  // the caller's room
     std::vector<Long> flat_;
+    size_t ahead_ = 0;  // the caller's next query to count while it waits
 };
 
 }  // namespace
