@@ -11,11 +11,13 @@
 //                    [--wide 1000x1000] [--no-cancel] [--dense 1000000] [--imported 1000000]
 //                    [--data DIR]
 //
-// The engine runs with zorv's default limits, Init(100000, 45). Tables are kept in DIR
+// The engine runs with zorv's default limits, Init(100000, 45), and the pairwise pass on the
+// threads BNSUITE_THREADS asks for (unset: one). Tables are kept in DIR
 // (default: bench-data under the current folder) and reused by later runs; --skip-sqlite-above
 // leaves out the SQLite runs of tables with more rows than N (they take minutes; -1 runs all). --wide
 // FIELDSxROWS times LearnStru with a fixed threshold and a single net on a wide table through
-// the in-memory path, with the longest wait between two progress events, and then cancels
+// the in-memory path, with the longest wait between two progress events (when it ended, in
+// which stage, and the stage's percentage before and after it), and then cancels
 // runs at several points and times how long each takes to return (--no-cancel: the whole run
 // only). --dense ROWS times zorv's default run (single net, searched threshold, feature subset
 // kept if better) and a fixed-threshold run on a dense table: a class of three values and 15
@@ -506,8 +508,13 @@ public:
             std::fprintf(stderr, "  %7.1f s: %5.1f%% overall, %5.1f%% of %s\n", now, double(p1), double(p2),
                          trace->StrStatus().c_str());
         }
-        longestGap = std::max(longestGap, now - last_);
+        if (now - last_ > longestGap) {
+            longestGap = now - last_;
+            longestGapEnd = now;
+            if (trace) longestGapStage = fmt::format("{} from {:.2f}% to {:.2f}%", trace->StrStatus(), lastP2_, p2);
+        }
         last_ = now;
+        lastP2_ = p2;
         ++events;
         if (cancelAfter_ >= 0 && now >= cancelAfter_ && cancelledAt < 0) {
             Cancel = true;
@@ -516,6 +523,8 @@ public:
     }
     double Elapsed() const { return Since(start_); }
     double longestGap = 0, cancelledAt = -1;
+    double longestGapEnd = 0;     // when the longest gap ended
+    std::string longestGapStage;  // the stage shown then and the stage's percentage over the gap (with trace)
     long events = 0;
     zorvapi::DataEngine* trace = nullptr;  // when set, the stage and percentages every ten seconds
 
@@ -523,6 +532,7 @@ private:
     double lastTrace_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     double last_ = 0;
+    Single lastP2_ = 0;
     double cancelAfter_;
 };
 
@@ -544,10 +554,11 @@ void Wide(const Size& size, const std::string& dataDir, bool cancels) {
         for (Integer i = 1; i <= run.e.numfld; ++i)
             for (Integer j = Integer(i + 1); j <= run.e.numfld; ++j) links += run.e.Graph(0, i, j) > 0;
         std::printf("%-12s wide LearnStru (fixed, single net): %.2f s (set-up %.2f s), %d count queries "
-                    "(%.2f s in them), %ld events, longest gap %.3f s, %d arcs kept, checksum %s\n",
+                    "(%.2f s in them), %ld events, longest gap %.3f s (ending at %.2f s, %s), %d arcs kept, "
+                    "checksum %s\n",
                     label.c_str(), whole, run.setUp.seconds, run.db->countQueries - run.setUp.queries,
-                    run.db->countSeconds - run.setUp.querySeconds, events.events, events.longestGap, int(links),
-                    Checksum(run.e).c_str());
+                    run.db->countSeconds - run.setUp.querySeconds, events.events, events.longestGap,
+                    events.longestGapEnd, events.longestGapStage.c_str(), int(links), Checksum(run.e).c_str());
         std::fflush(stdout);
         db->Close();
     }
@@ -831,6 +842,8 @@ int main(int argc, char** argv) {
     try {
         const Options o = Parse(argc, argv);
         std::printf("limits: Init(%d, %d)\n", int(kRowLimit), int(kValueLimit));
+        const char* threads = std::getenv("BNSUITE_THREADS");
+        std::printf("pairwise pass threads: BNSUITE_THREADS=%s\n", threads ? threads : "(unset: one)");
         for (const Size& size : o.wide) Wide(size, o.data, o.wideCancels);
         for (int rows : o.imported) Imported(rows, o.data);
         std::printf("%-12s %-40s %-10s %9s %8s %8s %13s %9s  %s\n", "table", "step", "path", "seconds", "peak MB",

@@ -2,7 +2,9 @@
 // search. A plain x86-64 build has no popcount instruction (it turns __builtin_popcountll into a
 // library call a word) and moves two words an instruction; the loops are compiled a second time
 // for machines with popcount and AVX2, and the ones to run are chosen once at start, as the
-// count path's vector kernels are. Either way every result is the same.
+// count path's vector kernels are (tests switch between them). Either way every result is the
+// same.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -103,6 +105,8 @@ struct Kernels {
     void (*inward)(const uint64_t*, size_t, const RowSet&, const RowSet&, uint64_t*);
 };
 
+const Kernels kPlain = {CountPlain, OutwardPlain, InwardPlain};
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define BNS_WIDE __attribute__((target("popcnt,bmi,avx2")))
 BNS_WIDE size_t CountWide(const uint64_t* words, size_t n) { return CountBody(words, n); }
@@ -116,29 +120,39 @@ BNS_WIDE void InwardWide(const uint64_t* rows, size_t stride, const RowSet& open
 }
 #undef BNS_WIDE
 
-Kernels Chosen() {
+const Kernels kWide = {CountWide, OutwardWide, InwardWide};
+
+bool HasWide() {
     __builtin_cpu_init();  // this runs among the static constructors, perhaps before libgcc's
-    if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("avx2"))
-        return {CountWide, OutwardWide, InwardWide};
-    return {CountPlain, OutwardPlain, InwardPlain};
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("avx2");
 }
 #else
-Kernels Chosen() { return {CountPlain, OutwardPlain, InwardPlain}; }
+const Kernels kWide = kPlain;
+bool HasWide() { return false; }
 #endif
 
-const Kernels kernels = Chosen();
+const Kernels* Chosen(bool wide) { return wide && HasWide() ? &kWide : &kPlain; }
+
+std::atomic<const Kernels*> current{Chosen(true)};
+
+const Kernels& kernels() { return *current.load(std::memory_order_relaxed); }
 
 }  // namespace
 
-size_t CountBits(const uint64_t* words, size_t n) { return kernels.count(words, n); }
+bool UseWideBitKernels(bool on) {
+    current.store(Chosen(on), std::memory_order_relaxed);
+    return HasWide();
+}
+
+size_t CountBits(const uint64_t* words, size_t n) { return kernels().count(words, n); }
 
 void GrowOutward(const uint64_t* rows, size_t stride, const RowSet& frontier, const uint64_t* open, size_t lo,
                  size_t hi, uint64_t* next) {
-    kernels.outward(rows, stride, frontier, open, lo, hi, next);
+    kernels().outward(rows, stride, frontier, open, lo, hi, next);
 }
 
 void GrowInward(const uint64_t* rows, size_t stride, const RowSet& open, const RowSet& frontier, uint64_t* next) {
-    kernels.inward(rows, stride, open, frontier, next);
+    kernels().inward(rows, stride, open, frontier, next);
 }
 
 }  // namespace core

@@ -273,14 +273,19 @@ public:
     // The pairwise pass of layer NetIdx: MI of every pair FirstFld <= i < j <= numfld still
     // marked not computed, MI 0 for fields over the value limit, the hold-out filter, and for a
     // single net with tmpNoOrd the ordering by relevance to the class field. Progress per pair.
-    // Where the database's counter can share its counts out, the queries of many pairs are
-    // counted on worker threads (BNSUITE_THREADS of them when set, 1 for none; else the
-    // machine's cores, at most 8) and their results taken in the order GetMI would make them:
-    // every cell, draw and event the same as GetMI pair after pair.
+    // With BNSUITE_THREADS above 1 (at most the machine's cores; 0: the machine's cores, at
+    // most 8; unset: one thread, since the threads shorten only this pass, a small part of
+    // learning), the queries of many pairs are counted on that many threads where the
+    // database's counter can share its counts out, and their results taken in the order GetMI
+    // would make them: every cell, draw and pair event the same as GetMI pair after pair, with
+    // events that move no progress between them while the pass waits for a thread.
     void InitStruBN();
     // Off for a learner whose GetMI answers otherwise than from the counts (tests that script
     // it): the pass then asks GetMI for every pair.
     bool pairsOnThreads = true;
+    // A chunk of the threaded pass and its count queries (pairwise_pass.cpp).
+    struct PairPlan;
+    struct PairPlanQuery;
     // The pass for each per-class network k = 1..nc, with the layer's class filter.
     void InitStruMN();
     // The class field's values as the table holds them, in the order of its labels VluLbl(1, k)
@@ -383,7 +388,12 @@ private:
     // InitStruBN's pair loop from the pair (i, j) on worker threads (pairwise_pass.cpp): true
     // when the host cancelled; otherwise (i, j) is where the pair-by-pair loop goes on (i =
     // numfld when every pair is done), with the generator where GetMI would have left it.
+    // Chunk by chunk: PlanPairs lists the queries GetMI would send from (i, j) on, up to the
+    // first that the counter cannot count; the queries are counted on the threads and on the
+    // caller's; MergeQuery takes each one's results in order, as GetMI would have left them.
     bool ThreadedPairs(Single step, int threads, Integer& i, Integer& j);
+    void PlanPairs(PairPlan& plan, Integer i, Integer j);
+    void MergeQuery(const PairPlanQuery& q);
     // Conditioning sets of TestEdge may hold every field: CondSet grows to 0..max(20, numfld).
     void EnsureCondSetRoom();
     // The bit rows of Adj: kept up to date by SetLink while ConstructNoOrd runs (the only

@@ -143,6 +143,11 @@ void GrowOutward(const uint64_t* rows, size_t stride, const RowSet& frontier, co
                  size_t hi, uint64_t* next);
 void GrowInward(const uint64_t* rows, size_t stride, const RowSet& open, const RowSet& frontier, uint64_t* next);
 
+// The word loops above run in popcount and AVX2 instructions where the machine has them (on, the
+// default) or in plain x86-64 code (off), which give the same results; tests compare the two.
+// Returns whether the machine has the wider instructions.
+bool UseWideBitKernels(bool on);
+
 inline void Link(vb::Array<vb::Integer>& adj, vb::Integer a, vb::Integer b, vb::Integer value) {
     adj(a, b) = value;
     adj(b, a) = value;
