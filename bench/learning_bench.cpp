@@ -580,7 +580,7 @@ double HeapMB() {
 void MeasureLoad(const BenchTable& t, const std::string& label) {
     auto db = OpenFile(t.file, true);
     std::vector<std::string> columns;
-    for (const std::string& c : t.table.columns) columns.push_back("[" + c + "]");
+    for (const db::Field& f : db->TableDefs(t.table.table).Fields) columns.push_back("[" + f.Name + "]");
     const double before = HeapMB();
     const auto start = std::chrono::steady_clock::now();
     db->GroupCounts(" Count(*) ", "[" + t.table.table + "]", "", columns);
