@@ -586,13 +586,15 @@ double HeapMB() {
     return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
-// Loads the table into the in-memory path with its first count query: the time and the memory
-// the coded copy takes.
+// Reads every column of the table into the in-memory path (a counter over all of them codes
+// them; a query codes only the columns it reads): the time and the memory the coded copy takes.
 void MeasureLoad(const BenchTable& t, const std::string& label) {
     auto db = OpenFile(t.file, true);
+    std::vector<std::string> columns;
+    for (const db::Field& f : db->TableDefs(t.table.table).Fields) columns.push_back("[" + f.Name + "]");
     const double before = HeapMB();
     const auto start = std::chrono::steady_clock::now();
-    db->OpenRecordset("select count(*) from [" + t.table.table + "]", db::dbOpenForwardOnly)->Close();
+    db->GroupCounts(" Count(*) ", "[" + t.table.table + "]", "", columns);
     const double seconds = Since(start);
     std::printf("%-12s loading the in-memory copy: %.3f s, %.1f MB\n", label.c_str(), seconds, HeapMB() - before);
     db->Close();

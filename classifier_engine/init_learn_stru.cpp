@@ -25,6 +25,16 @@ bool CoversFields(const vb::Array<Integer>& m, Integer numfld) {
     return true;
 }
 
+// Exactly the settings under which learning scores candidates on the hold-out rows: the
+// set-up statistics then describe the learning rows only.
+bool LearnsOnLearningRows(Integer bmMode, bool fixedThr, Integer fsm) {
+    return (bmMode == 2 && fsm != 2) || bmMode == 3 || !fixedThr;
+}
+
+std::string SetUpFilter(bool learnRowsOnly) {
+    return learnRowsOnly ? " WHERE " + db::HoldOutCondition(false) + " " : "";
+}
+
 }  // namespace
 
 void DataEngine::InitLearnStru(Integer& numfldArg, vb::Array<std::string>& arrfldnm, bool& bordArg,
@@ -57,6 +67,7 @@ void DataEngine::InitLearnStru(Integer& numfldArg, vb::Array<std::string>& arrfl
             FieldNames(i) = db::SqlName(FieldNames(i));
         }
         TableName = db::BracketedSqlName(TableName, db::NameKind::Table);
+        PrepareCounts(SetUpFilter(LearnsOnLearningRows(BMModeArg, FixedThrArg, FSMArg)));
 
         // Class values over all rows, hold-out rows included, so every layer has its label.
         const vb::Array<db::Value> classes = QueryBlock(
@@ -135,10 +146,8 @@ void DataEngine::InitLearnStru(Integer& numfldArg, vb::Array<std::string>& arrfl
         BMMode = BMModeArg;
         FixedThr = FixedThrArg;
         FSM = FSMArg;
-        // Exactly the settings under which learning scores candidates on the hold-out rows: the
-        // set-up statistics then describe the learning rows only.
-        LearnRowsOnly = (BMMode == 2 && FSM != 2) || BMMode == 3 || !FixedThr;
-        const std::string where = LearnRowsOnly ? " WHERE " + db::HoldOutCondition(false) + " " : "";
+        LearnRowsOnly = LearnsOnLearningRows(BMMode, FixedThr, FSM);
+        const std::string where = SetUpFilter(LearnRowsOnly);
 
         if (!logi.empty()) {
             // Only the log's own failures are read as a bad or foreign-format log.

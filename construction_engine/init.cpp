@@ -65,6 +65,7 @@ void DataSet::Init(std::shared_ptr<db::Database>& objdb, std::string& strtb, Int
         if (!CoversFields(ce, numfld)) throw EngineError(kBadCausesEffects);
         TakeKnowledge(po, ce, fl, rt, lf);
 
+        PrepareCounts("");
         if (!logi.empty()) {
             ReadLog(logi);
             if (const std::string why = LogMismatch(TotalRows(), ""); !why.empty())

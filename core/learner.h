@@ -163,6 +163,11 @@ public:
     Long CountTotal(const std::string& where);
     // The number of rows of the table: "select count(*) from " + TableName.
     Long CountTableRows();
+    // Tells the database which fields (FieldNames 1..numfld), count expression and filter the
+    // counts will read, before the set-up reads the fields' values one query a field: a
+    // database that keeps an in-memory copy for counting then reads them in one pass over the
+    // table instead of one pass a query. Sends no query text; changes no member.
+    void PrepareCounts(const std::string& where);
     // Field f's values: "select distinct " + FieldNames(f) + " from " + TableName, at most
     // MaxVlus + 1 rows. FF(f) := the number of rows fetched; unless that is MaxVlus + 1 (over
     // the limit: no labels), VluLbl(f, v) := the v-th value's label text, "?" for Null, in the

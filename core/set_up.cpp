@@ -40,6 +40,14 @@ Long Learner::CountTableRows() {
     return vb::CLng(block(block.LBound(1), block.LBound(2)).ToDouble());
 }
 
+void Learner::PrepareCounts(const std::string& where) {
+    if (!Db) return;
+    std::vector<std::string> names;
+    for (Integer f = 1; f <= numfld && f <= FieldNames.UBound(); ++f) names.push_back(FieldNames(f));
+    // The counter is made for what making it reads; the learner makes its own when it counts.
+    if (!names.empty()) Db->GroupCounts(CountExpr, TableName, where, names);
+}
+
 void Learner::LoadValueLabels(Integer f) {
     vb::Array<db::Value> block =
         QueryBlock("select distinct " + FieldNames(f) + " from " + TableName, Long(MaxVlus) + 1);

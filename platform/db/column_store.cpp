@@ -155,7 +155,7 @@ std::optional<std::vector<Value>> CountingPath::Answer(Connection& conn, const s
     std::string why;
     const std::shared_ptr<ColumnStore> store = Store(conn, q.table, why);
     if (!store) return FallBack(why);
-    std::optional<std::vector<Value>> cells = store->Answer(q, why);
+    std::optional<std::vector<Value>> cells = store->Answer(conn, q, why);
     if (!cells) return FallBack(why);
     ++stats_->answered;
     return cells;
@@ -167,7 +167,7 @@ std::unique_ptr<GroupCounter> CountingPath::Counter(const std::shared_ptr<Connec
     std::string why;
     std::shared_ptr<ColumnStore> store = Store(*conn, q.table, why);
     if (!store) return nullptr;
-    std::unique_ptr<ColumnStore::Prepared> prepared = store->Prepare(q, why);
+    std::unique_ptr<ColumnStore::Prepared> prepared = store->Prepare(*conn, q, why);
     if (!prepared) return nullptr;
     return std::make_unique<StoreCounter>(conn, std::move(store), std::move(prepared), generation_, stats_);
 }
@@ -191,7 +191,7 @@ std::shared_ptr<ColumnStore> CountingPath::Store(Connection& conn, const sql::Ta
     auto it = stores_.find(key);
     if (it == stores_.end()) {
         std::string failure;
-        std::shared_ptr<ColumnStore> store = ColumnStore::Load(conn, table, failure);
+        std::shared_ptr<ColumnStore> store = ColumnStore::Load(conn, table, stats_, failure);
         ++stats_->loads;
         it = stores_.emplace(key, std::move(store)).first;
         if (!it->second) loadFailure_[key] = failure;

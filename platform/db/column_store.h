@@ -1,11 +1,14 @@
 // The in-memory counting path of SQLite databases. Learning sends thousands of grouped count
 // queries over one table; SQLite answers each with a full scan and a sort (tens of milliseconds
 // on 100,000 rows), while the same counts over a dictionary-coded copy of the columns take a
-// fraction of a millisecond. A ColumnStore is that copy for one table: every column's values
+// fraction of a millisecond. A ColumnStore is that copy for one table: each column's values
 // coded to dense integers, one code per group the SQLite rendering would form (case-folded for
 // the columns that group without regard to case), the codes numbered in the order the rendering
 // sorts them, so that a mixed-radix key over the grouping columns sorts the groups as SQLite
-// does.
+// does. A column is read and coded when a query first reads it (a counter codes every column of
+// its grouping when it is made), all the columns a query needs in one pass over the table, so
+// that the copy holds what is counted and no more: a code a row, and each distinct value once,
+// its text in one block of bytes.
 //
 // The store answers exactly what the SQLite path returns, cell for cell and kind for kind:
 // grouped Count(*), Count() and Sum() with the grouping columns (a case-insensitive group shows
@@ -17,8 +20,8 @@
 // as one but are stored differently, a condition with Or, an aggregate other than Count and
 // Sum, a comparison that SQLite's type affinity would convert) goes to SQLite unchanged.
 //
-// The CountingPath keeps the stores of one database: a table is loaded (with SELECT only) on its
-// first count query, and every store is dropped when anything writes: the database's own writes
+// The CountingPath keeps the stores of one database: a table's store is made (with SELECT only) on
+// its first count query, and every store is dropped when anything writes: the database's own writes
 // call Invalidate, and each query first compares the connection's change counter and SQLite's
 // data_version, which move for writes through recordsets and through other connections.
 #pragma once
@@ -41,7 +44,9 @@ struct CountingStats {
     int64_t answered = 0;  // queries answered from a store
     int64_t counted = 0;   // counts answered by a counter (GroupCounts) without a query text
     int64_t fellBack = 0;  // count queries sent to SQLite because a store could not answer them
-    int64_t loads = 0;     // tables loaded into a store
+    int64_t loads = 0;     // stores made (a table's, on its first count query)
+    int64_t reads = 0;     // passes over a table that coded columns
+    int64_t columnsCoded = 0;  // columns those passes coded
     std::string lastFallback;  // why the last query went to SQLite
 };
 

@@ -4,11 +4,14 @@
 
 namespace db::sqlite {
 
-std::optional<std::vector<Value>> ColumnStore::Answer(const sql::BoundSelect& q, std::string& why) {
+std::optional<std::vector<Value>> ColumnStore::Answer(Connection& conn, const sql::BoundSelect& q,
+                                                      std::string& why) {
     if (!q.aggregate || q.distinctRows || q.into) {
         why = "not a grouped query";
         return std::nullopt;
     }
+    // The columns the query reads, coded now if they are not; no other column is read.
+    if (!Code(conn, ColumnsOf(q), why)) return std::nullopt;
     std::vector<int> groupColumns, digits;
     if (!Grouping(q, groupColumns, digits, why)) return std::nullopt;
     std::vector<Item> items;
@@ -25,6 +28,10 @@ std::optional<std::vector<Value>> ColumnStore::Answer(const sql::BoundSelect& q,
 bool ColumnStore::Usable(int c, std::string& why) const {
     if (c < 0 || size_t(c) >= columns_.size()) {
         why = "an unknown column";
+        return false;
+    }
+    if (!columns_[size_t(c)].coded.load(std::memory_order_acquire)) {
+        why = "a column not read";
         return false;
     }
     if (!columns_[size_t(c)].unusable.empty()) {
@@ -145,7 +152,7 @@ std::optional<std::vector<Value>> ColumnStore::Result(const Groups& groups, cons
         for (size_t g = 0; g < groups.key.size(); ++g) {
             uint64_t key = groups.key[g];
             for (size_t d = digits.size(); d-- > 0;) {
-                const uint64_t k = std::max<uint64_t>(columns_[size_t(digits[d])].cells.size(), 1);
+                const uint64_t k = std::max<uint64_t>(columns_[size_t(digits[d])].size(), 1);
                 decoded[g * digits.size() + d] = uint32_t(key % k);
                 key /= k;
             }
@@ -202,9 +209,9 @@ std::optional<std::vector<Value>> ColumnStore::Result(const Groups& groups, cons
                     if (col.variants) {
                         const size_t k = size_t(std::find(groups.spelled.begin(), groups.spelled.end(), &col) -
                                                 groups.spelled.begin());
-                        cells.push_back(col.spellingShown[groups.smallest[k][g]]);
+                        cells.push_back(col.ShownValue(col.spellingValue[groups.smallest[k][g]]));
                     } else {
-                        cells.push_back(col.shown[codeIn(it.column, g)]);
+                        cells.push_back(col.ShownValue(col.valueOf[codeIn(it.column, g)]));
                     }
                     break;
                 }

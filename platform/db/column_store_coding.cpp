@@ -1,14 +1,10 @@
-// Reading a table into the store: each column's stored values numbered in the order the SQLite
-// path sorts them, and every row recoded to those numbers.
+// Reading columns into the store: what the table's definition says of it when the store is made,
+// then, as queries name them, each column's stored values numbered in the order the SQLite path
+// sorts them, and every row recoded to those numbers.
 #include "platform/db/column_store_internal.h"
 
 namespace db::sqlite {
 namespace {
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
 
 // SQLite's affinity of a declared column type: the last four letters seen decide, "INT"
 // anywhere wins at once, and a type without a name has none (blob).
@@ -46,21 +42,101 @@ std::string Text(sqlite3_stmt* s, int index) {
     return std::string(p ? p : "", size_t(sqlite3_column_bytes(s, index)));
 }
 
+// Whether two texts hold the same bytes, without a library call for the short texts most
+// fields hold: whole words compared, the last one overlapping the one before.
+[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char *x = a.data(), *y = b.data();
+    auto word = [](const char* p, auto w) {
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t at = 0; at + 8 < n; at += 8)
+            if (word(x + at, uint64_t()) != word(y + at, uint64_t())) return false;
+        return word(x + n - 8, uint64_t()) == word(y + n - 8, uint64_t());
+    }
+    if (n >= 4) return word(x, uint32_t()) == word(y, uint32_t()) && word(x + n - 4, uint32_t()) == word(y + n - 4, uint32_t());
+    for (size_t at = 0; at < n; ++at)
+        if (x[at] != y[at]) return false;
+    return true;
+}
+
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 }  // namespace
 
-// The distinct stored values of one column while the table is read.
-struct RawValues {
-    std::unordered_map<int64_t, uint32_t> integers;
-    std::unordered_map<uint64_t, uint32_t> reals;
-    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> texts;
-    int64_t nullId = -1;
-    std::vector<Cell> cells;
-    std::vector<Value> shown;
-    bool blob = false;
-    bool nulInText = false;
-};
+// ---- the pieces a column is kept in ----
 
-std::unique_ptr<ColumnStore> ColumnStore::Load(Connection& conn, const sql::TableInfo& table, std::string& why) {
+void Codes::Widen(uint32_t code) {
+    if (width_ == 1) {
+        w16_.assign(w8_.begin(), w8_.end());
+        w8_ = std::vector<uint8_t>();
+        width_ = 2;
+        limit_ = 0xFFFF;
+    }
+    if (width_ == 2 && code > limit_) {
+        w32_.assign(w16_.begin(), w16_.end());
+        w16_ = std::vector<uint16_t>();
+        width_ = 4;
+        limit_ = UINT32_MAX;
+    }
+}
+
+void Codes::Recode(const std::vector<uint32_t>& to, size_t distinct) {
+    // A new code is below `distinct`, which is at most the number of old codes: it fits.
+    if (width_ == 1)
+        for (uint8_t& c : w8_) c = uint8_t(to[c]);
+    else if (width_ == 2)
+        for (uint16_t& c : w16_) c = uint16_t(to[c]);
+    else
+        for (uint32_t& c : w32_) c = to[c];
+    const int width = distinct <= 0x100 ? 1 : distinct <= 0x10000 ? 2 : 4;
+    if (width_ == 4 && width == 2) w16_.assign(w32_.begin(), w32_.end());
+    if (width_ == 4 && width == 1) w8_.assign(w32_.begin(), w32_.end());
+    if (width_ == 2 && width == 1) w8_.assign(w16_.begin(), w16_.end());
+    if (width < width_) {
+        if (width_ == 4) w32_ = std::vector<uint32_t>();
+        else w16_ = std::vector<uint16_t>();
+        width_ = width;
+        limit_ = width == 1 ? 0xFF : 0xFFFF;
+    }
+    w8_.shrink_to_fit();
+    w16_.shrink_to_fit();
+    w32_.shrink_to_fit();
+}
+
+void ByteBlock::Append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) {
+        const size_t capacity = std::max({capacity_ * 2, size_ + bytes.size(), size_t(4096)});
+        char* grown = static_cast<char*>(std::realloc(data_, capacity));
+        if (!grown) throw std::bad_alloc();
+        data_ = grown;
+        capacity_ = capacity;
+    }
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+}
+
+void ByteBlock::Fit() {
+    if (size_ == capacity_ || size_ == 0) return;
+    if (char* fitted = static_cast<char*>(std::realloc(data_, size_))) {
+        data_ = fitted;
+        capacity_ = size_;
+    }
+}
+
+// ---- the store of a table ----
+
+std::unique_ptr<ColumnStore> ColumnStore::Load(Connection& conn, const sql::TableInfo& table,
+                                               std::shared_ptr<CountingStats> stats, std::string& why) {
     {
         // Texts are compared as UTF-8 bytes; a UTF-16 file would order them differently.
         Statement s(conn, "PRAGMA encoding");
@@ -69,13 +145,27 @@ std::unique_ptr<ColumnStore> ColumnStore::Load(Connection& conn, const sql::Tabl
             return nullptr;
         }
     }
-    const std::string rowid = RowidName(table);
-    if (rowid.empty()) {
+    auto store = std::unique_ptr<ColumnStore>(new ColumnStore());
+    store->table_->stats = std::move(stats);
+    store->table_->name = table.name;
+    store->table_->rowid = RowidName(table);
+    if (store->table_->rowid.empty()) {
         why = "the table's row id has no name";
         return nullptr;
     }
-    auto store = std::unique_ptr<ColumnStore>(new ColumnStore());
-    store->columns_.resize(table.columns.size());
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        Column& col = store->columns_.emplace_back();
+        col.name = table.columns[c].name;
+        col.type = table.columns[c].type;
+        col.typed = table.columns[c].typed;
+        sql::BoundExpr e;
+        e.kind = sql::BoundExpr::Kind::Column;
+        e.type = col.type;
+        e.typed = col.typed;
+        col.ci = sql::IsCaseInsensitive(e);
+        col.jetBoolean = sql::IsJetBoolean(e);
+        col.single = col.typed && col.type == dbSingle;
+    }
     {
         Statement s(conn, "SELECT name, type FROM pragma_table_info(?1)");
         BindValue(s.get(), 1, Value(table.name));
@@ -99,134 +189,277 @@ std::unique_ptr<ColumnStore> ColumnStore::Load(Connection& conn, const sql::Tabl
         BindValue(s.get(), 1, Value(table.name));
         store->visitOrderKnown_ = !s.Step();
     }
-
-    std::string sql = "SELECT ";
-    for (size_t c = 0; c < table.columns.size(); ++c) sql += (c ? ", " : "") + QuoteName(table.columns[c].name);
-    sql += " FROM " + QuoteName(table.name) + " ORDER BY " + rowid;
-
-    const size_t n = table.columns.size();
-    std::vector<RawValues> raw(n);
-    std::vector<std::vector<uint32_t>> ids(n);  // each row's distinct stored value, by column
-    for (size_t c = 0; c < n; ++c) {
-        Column& col = store->columns_[c];
-        col.type = table.columns[c].type;
-        col.typed = table.columns[c].typed;
-        sql::BoundExpr e;
-        e.kind = sql::BoundExpr::Kind::Column;
-        e.type = col.type;
-        e.typed = col.typed;
-        col.ci = sql::IsCaseInsensitive(e);
-        col.jetBoolean = sql::IsJetBoolean(e);
-        col.single = col.typed && col.type == dbSingle;
-    }
-
-    Statement s(conn, sql);
-    while (s.Step()) {
-        for (size_t c = 0; c < n; ++c) {
-            RawValues& r = raw[c];
-            const int index = int(c);
-            uint32_t id = uint32_t(r.cells.size());
-            bool added = false;
-            switch (sqlite3_column_type(s.get(), index)) {
-                case SQLITE_INTEGER: {
-                    auto [it, fresh] = r.integers.try_emplace(sqlite3_column_int64(s.get(), index), id);
-                    if (fresh) r.cells.push_back(Cell::Int(it->first));
-                    id = it->second;
-                    added = fresh;
-                    break;
-                }
-                case SQLITE_FLOAT: {
-                    const double d = sqlite3_column_double(s.get(), index);
-                    uint64_t bits;
-                    std::memcpy(&bits, &d, sizeof bits);
-                    auto [it, fresh] = r.reals.try_emplace(bits, id);
-                    if (fresh) r.cells.push_back(Cell::Dbl(d));
-                    id = it->second;
-                    added = fresh;
-                    break;
-                }
-                case SQLITE_TEXT: {
-                    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), index));
-                    const std::string_view text(p ? p : "", size_t(sqlite3_column_bytes(s.get(), index)));
-                    auto it = r.texts.find(text);
-                    if (it == r.texts.end()) {
-                        // SQLite's NOCASE stops at a zero byte; such texts are left to SQLite.
-                        if (text.find('\0') != std::string_view::npos) r.nulInText = true;
-                        it = r.texts.emplace(std::string(text), id).first;
-                        Cell cell;
-                        cell.cls = Cell::Text;
-                        cell.text = std::string(text);
-                        r.cells.push_back(std::move(cell));
-                        added = true;
-                    }
-                    id = it->second;
-                    break;
-                }
-                case SQLITE_BLOB:
-                    r.blob = true;
-                    [[fallthrough]];
-                default:
-                    if (r.nullId < 0) {
-                        r.nullId = id;
-                        r.cells.emplace_back();
-                        added = true;
-                    }
-                    id = uint32_t(r.nullId);
-                    break;
-            }
-            // The cell the SQLite path would show for this value, read as that path reads it.
-            if (added) r.shown.push_back(ReadCell(s.get(), index, table.columns[c].type, table.columns[c].typed));
-            ids[c].push_back(id);
-        }
-        ++store->rows_;
-        if (store->rows_ >= UINT32_MAX) {
-            why = "the table has too many rows";
-            return nullptr;
-        }
-    }
-    for (size_t c = 0; c < n; ++c) Code(store->columns_[c], raw[c], ids[c]);
-    store->allRows_.resize(store->rows_);
-    std::iota(store->allRows_.begin(), store->allRows_.end(), 0u);
     return store;
 }
 
-// Numbers the column's groups in the order the SQLite path sorts them and recodes its rows.
-void ColumnStore::Code(Column& col, RawValues& raw, std::vector<uint32_t>& ids) {
-    if (raw.blob) col.unusable = "the column holds blobs";
-    if (raw.nulInText) col.unusable = "the column holds a text with a zero byte";
-    std::vector<Cell>& cells = raw.cells;
-    // A Single column groups, orders and compares at single precision (jet_single).
-    if (col.single)
-        for (Cell& c : cells)
-            if (c.IsNumber()) c = Cell::Dbl(double(float(c.cls == Cell::Integer ? double(c.i) : c.d)));
+std::vector<int> ColumnStore::ColumnsOf(const sql::BoundSelect& q) {
+    std::vector<int> out;
+    auto walk = [&](const sql::BoundExpr& e, auto& self) -> void {
+        if (e.kind == sql::BoundExpr::Kind::Column && e.column >= 0) out.push_back(e.column);
+        for (const sql::BoundExpr& a : e.args) self(a, self);
+    };
+    for (const sql::BoundItem& it : q.items) walk(it.expr, walk);
+    if (q.where) walk(*q.where, walk);
+    for (const sql::GroupKey& g : q.groupBy) walk(g.expr, walk);
+    for (const sql::OrderKey& o : q.orderBy) walk(o.expr, walk);
+    return out;
+}
 
-    std::vector<uint32_t> order(cells.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return CompareCells(cells[a], cells[b], col.ci) < 0; });
+// One column's values while the table is read: each distinct stored value once (found again
+// through an open-addressing table of value numbers), and each row's value number.
+struct ColumnStore::Reader {
+    Dictionary values;
+    Codes ids;
+    std::vector<uint32_t> slots = std::vector<uint32_t>(64, 0);  // value number + 1; 0: free
+    int64_t nullId = -1;
+    bool blob = false;
+    bool nulInText = false;
+    std::vector<std::pair<uint32_t, std::string>> numberTexts;
+
+    uint32_t last = UINT32_MAX;  // the value of the row before, which the next row often repeats
+
+    static uint64_t HashOf(Cell::Class cls, uint64_t word) { return Mix(word + uint64_t(cls) * 0x9E3779B97F4A7C15ull); }
+    static uint64_t HashOf(std::string_view text) {
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+        size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            uint64_t w;
+            std::memcpy(&w, text.data() + at, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+        }
+        uint64_t w = 0;
+        for (size_t k = at; k < text.size(); ++k) w |= uint64_t(uint8_t(text[k])) << (8 * (k - at));
+        return Mix(h ^ w);
+    }
+    uint64_t HashOf(uint32_t v) const {
+        const Cell::Class cls = values.cls(v);
+        return cls == Cell::Text ? HashOf(values.TextAt(v)) : HashOf(cls, values.word(v));
+    }
+    // A new value in slot h, the table grown when it is more than half full.
+    uint32_t Insert(size_t h, uint32_t v) {
+        slots[h] = v + 1;
+        if (2 * values.size() > slots.size()) {
+            std::vector<uint32_t> grown(slots.size() * 2, 0);
+            const size_t mask = grown.size() - 1;
+            for (uint32_t u = 0; u < values.size(); ++u) {
+                size_t at = size_t(HashOf(u)) & mask;
+                while (grown[at] != 0) at = (at + 1) & mask;
+                grown[at] = u + 1;
+            }
+            slots.swap(grown);
+        }
+        return v;
+    }
+    // The number of a stored number (its bits in `word`), added when new; `added` says so.
+    uint32_t Number(Cell::Class cls, uint64_t word, bool& added) {
+        if (last != UINT32_MAX && values.cls(last) == cls && values.word(last) == word) return last;
+        const size_t mask = slots.size() - 1;
+        for (size_t h = size_t(HashOf(cls, word)) & mask;; h = (h + 1) & mask) {
+            const uint32_t s = slots[h];
+            if (s == 0) {
+                added = true;
+                return Insert(h, values.Add(cls, word));
+            }
+            if (values.cls(s - 1) == cls && values.word(s - 1) == word) return s - 1;
+        }
+    }
+    uint32_t TextValue(std::string_view text, bool& added) {
+        if (last != UINT32_MAX && values.cls(last) == Cell::Text && SameBytes(values.TextAt(last), text)) return last;
+        const size_t mask = slots.size() - 1;
+        for (size_t h = size_t(HashOf(text)) & mask;; h = (h + 1) & mask) {
+            const uint32_t s = slots[h];
+            if (s == 0) {
+                added = true;
+                // SQLite's NOCASE stops at a zero byte; such texts are left to SQLite.
+                if (text.find('\0') != std::string_view::npos) nulInText = true;
+                return Insert(h, values.AddText(text));
+            }
+            if (values.cls(s - 1) == Cell::Text && SameBytes(values.TextAt(s - 1), text)) return s - 1;
+        }
+    }
+
+    // The cell of one row.
+    void Add(sqlite3_stmt* s, int index, const Column& col) {
+        bool added = false;
+        uint32_t id = 0;
+        switch (sqlite3_column_type(s, index)) {
+            case SQLITE_INTEGER: id = Number(Cell::Integer, uint64_t(sqlite3_column_int64(s, index)), added); break;
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(s, index);
+                uint64_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                id = Number(Cell::Real, bits, added);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
+                id = TextValue(std::string_view(p ? p : "", size_t(sqlite3_column_bytes(s, index))), added);
+                break;
+            }
+            case SQLITE_BLOB:
+                blob = true;
+                [[fallthrough]];
+            default:
+                if (nullId < 0) nullId = values.Add(Cell::Null, 0);
+                id = uint32_t(nullId);
+                break;
+        }
+        // A number where the column's type reads none is shown as the text SQLite makes of it.
+        if (added && values.cls(id) != Cell::Text) {
+            const Cell c = values.At(id);
+            if (!ReadNumber(c.cls == Cell::Integer, c.i, c.cls == Cell::Integer ? double(c.i) : c.d, col.type, col.typed))
+                numberTexts.emplace_back(id, Text(s, index));
+        }
+        ids.Push(id);
+        last = id;
+    }
+};
+
+bool ColumnStore::Code(Connection& conn, std::vector<int> columns, std::string& why) {
+    std::lock_guard<std::mutex> lock(table_->coding);
+    Table& t = *table_;
+    if (!t.broken.empty()) {
+        why = t.broken;
+        return false;
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    std::erase_if(columns, [&](int c) {
+        return c < 0 || size_t(c) >= columns_.size() || columns_[size_t(c)].coded.load(std::memory_order_relaxed);
+    });
+    auto known = [&](size_t rows) {
+        if (rows >= UINT32_MAX) {
+            why = t.broken = "the table has too many rows";
+            return false;
+        }
+        if (t.rowsKnown && rows != t.rows) {
+            why = t.broken = "the table changed while it was read";
+            return false;
+        }
+        if (!t.rowsKnown) {
+            t.rows = rows;
+            t.allRows.resize(rows);
+            std::iota(t.allRows.begin(), t.allRows.end(), 0u);
+            t.rowsKnown = true;
+        }
+        return true;
+    };
+    if (columns.empty()) {
+        if (t.rowsKnown) return true;
+        Statement s(conn, "SELECT count(*) FROM " + QuoteName(t.name));
+        return known(s.Step() ? size_t(sqlite3_column_int64(s.get(), 0)) : 0);
+    }
+
+    std::string sql = "SELECT ";
+    for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + QuoteName(columns_[size_t(columns[k])].name);
+    sql += " FROM " + QuoteName(t.name) + " ORDER BY " + t.rowid;
+    std::vector<Reader> read(columns.size());
+    std::vector<const Column*> reading;
+    for (int c : columns) reading.push_back(&columns_[size_t(c)]);
+    if (t.rowsKnown)
+        for (Reader& r : read) r.ids.Reserve(t.rows);
+    size_t rows = 0;
+    {
+        Statement s(conn, sql);
+        while (s.Step()) {
+            for (size_t k = 0; k < columns.size(); ++k) read[k].Add(s.get(), int(k), *reading[k]);
+            if (++rows >= UINT32_MAX) break;
+        }
+    }
+    if (!known(rows)) return false;
+    ++t.stats->reads;
+    t.stats->columnsCoded += int64_t(columns.size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+        Column& col = columns_[size_t(columns[k])];
+        Finish(col, read[k]);
+        read[k] = Reader();
+        col.coded.store(true, std::memory_order_release);
+    }
+    return true;
+}
+
+// The column's values in SQLite's order of them (texts by the collation `nocase` says), each
+// once. Texts, which may be a million unique ones, are sorted by their first eight bytes (case
+// folded when nocase) read as one number, their whole texts compared only where those agree:
+// that order is the collation's, since a text that ends early reads as zero bytes and a zero
+// byte sorts before every other.
+std::vector<uint32_t> ColumnStore::SortedValues(const Column& col, bool nocase) {
+    const Dictionary& values = col.values;
+    std::vector<uint32_t> out, numbers;
+    struct Keyed {
+        uint64_t prefix;
+        std::string_view text;
+        uint32_t v;
+    };
+    std::vector<Keyed> texts;
+    for (uint32_t v = 0; v < values.size(); ++v) {
+        switch (values.cls(v)) {
+            case Cell::Null: out.push_back(v); break;
+            case Cell::Text: {
+                const std::string_view t = values.At(v).text;
+                uint64_t prefix = 0;
+                for (size_t k = 0; k < 8; ++k)
+                    prefix = (prefix << 8) | (k < t.size() ? (nocase ? FoldLower(t[k]) : uint8_t(t[k])) : 0u);
+                texts.push_back({prefix, t, v});
+                break;
+            }
+            default: numbers.push_back(v); break;
+        }
+    }
+    std::sort(numbers.begin(), numbers.end(),
+              [&](uint32_t a, uint32_t b) { return CompareNumbers(col.ValueCell(a), col.ValueCell(b)) < 0; });
+    std::sort(texts.begin(), texts.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return CompareText(a.text, b.text, nocase) < 0;
+    });
+    out.insert(out.end(), numbers.begin(), numbers.end());
+    numbers = std::vector<uint32_t>();
+    out.reserve(out.size() + texts.size());
+    for (const Keyed& t : texts) out.push_back(t.v);
+    return out;
+}
+
+// Numbers the column's groups in the order the SQLite path sorts them and recodes its rows.
+void ColumnStore::Finish(Column& col, Reader& read) {
+    if (read.blob) col.unusable = "the column holds blobs";
+    if (read.nulInText) col.unusable = "the column holds a text with a zero byte";
+    read.slots = std::vector<uint32_t>();
+    read.values.Fit();
+    col.values = std::move(read.values);
+    col.numberTexts = std::move(read.numberTexts);
+    const size_t n = col.values.size();
+    // A Single column groups, orders and compares at single precision (jet_single): ValueCell
+    // rounds its numbers.
+    auto cell = [&](uint32_t v) { return col.ValueCell(v); };
+
+    std::vector<uint32_t> order = SortedValues(col, col.ci);
 
     // Groups: runs of values equal under the order. A number group must hold one value as
     // stored (1 and 1.0 would group as one and show whichever row SQLite met last); a text
     // group without regard to case shows its smallest spelling in byte order.
-    std::vector<uint32_t> codeOf(cells.size());
-    std::vector<uint32_t> representative;
+    std::vector<uint32_t> codeOf(n);
+    std::vector<uint32_t>& representative = col.valueOf;
     for (size_t k = 0; k < order.size(); ++k) {
         const uint32_t id = order[k];
-        if (k > 0 && CompareCells(cells[order[k - 1]], cells[id], col.ci) == 0) {
+        const Cell c = cell(id);
+        if (k > 0 && CompareCells(cell(order[k - 1]), c, col.ci) == 0) {
             uint32_t& rep = representative.back();
+            const Cell r = cell(rep);
             // A Boolean shows its Jet value, the same for 1 and 1.0.
-            if (cells[id].cls != Cell::Text && !col.jetBoolean && !Identical(cells[id], cells[rep]))
+            if (c.cls != Cell::Text && !col.jetBoolean && !Identical(c, r))
                 col.unusable = "values stored differently group as one";
-            if (cells[id].cls == Cell::Text) {
+            if (c.cls == Cell::Text) {
                 col.variants = true;
-                if (cells[id].text < cells[rep].text) rep = id;
+                if (c.text < r.text) rep = id;
             }
         } else {
             representative.push_back(id);
         }
         codeOf[id] = uint32_t(representative.size() - 1);
-        if (cells[id].cls == Cell::Text) col.hasText = true;
+        if (c.cls == Cell::Text) col.hasText = true;
     }
+    order = std::vector<uint32_t>();
 
     if (col.jetBoolean) {
         // Groups by the Jet value, as the SQLite path does: every non-zero number is one True
@@ -234,14 +467,14 @@ void ColumnStore::Code(Column& col, RawValues& raw, std::vector<uint32_t>& ids) 
         // first, then True (-1), then False (0); each group shows Value(true) or Value(false)
         // whichever stored number stands for it.
         for (uint32_t rep : representative)
-            if (cells[rep].cls == Cell::Text) col.unusable = "a Boolean column holds texts";
+            if (cell(rep).cls == Cell::Text) col.unusable = "a Boolean column holds texts";
         if (col.unusable.empty()) {
             enum : uint32_t { kNull, kTrue, kFalse };
             constexpr uint32_t kNone = UINT32_MAX;  // no stored value has this Jet value
             std::vector<uint32_t> slotOf(representative.size());
             uint32_t repOf[3] = {kNone, kNone, kNone};
             for (size_t g = 0; g < representative.size(); ++g) {
-                const Cell& c = cells[representative[g]];
+                const Cell c = cell(representative[g]);
                 const uint32_t slot = c.cls == Cell::Null ? kNull : c.Number() != 0 ? kTrue : kFalse;
                 slotOf[g] = slot;
                 if (repOf[slot] == kNone) repOf[slot] = representative[g];
@@ -257,31 +490,58 @@ void ColumnStore::Code(Column& col, RawValues& raw, std::vector<uint32_t>& ids) 
             representative = std::move(merged);
         }
     }
+    representative.shrink_to_fit();
 
     if (col.variants) {
-        std::vector<uint32_t> binary(cells.size());
-        std::iota(binary.begin(), binary.end(), 0u);
-        std::sort(binary.begin(), binary.end(),
-                  [&](uint32_t a, uint32_t b) { return CompareCells(cells[a], cells[b], false) < 0; });
-        std::vector<uint32_t> rank(cells.size());
-        for (size_t k = 0; k < binary.size(); ++k) {
-            rank[binary[k]] = uint32_t(k);
-            col.spellingShown.push_back(raw.shown[binary[k]]);
-        }
-        col.spellings.reserve(ids.size());
-        for (uint32_t id : ids) col.spellings.push_back(rank[id]);
+        std::vector<uint32_t>& binary = col.spellingValue;
+        binary = SortedValues(col, false);
+        std::vector<uint32_t> rank(n);
+        for (size_t k = 0; k < n; ++k) rank[binary[k]] = uint32_t(k);
+        for (size_t r = 0, rows = read.ids.size(); r < rows; ++r) col.spellings.Push(rank[read.ids[r]]);
     }
+    read.ids.Recode(codeOf, representative.size());
+    col.codes = std::move(read.ids);
+}
 
-    col.cells.reserve(representative.size());
-    col.shown.reserve(representative.size());
-    for (uint32_t id : representative) {
-        col.cells.push_back(cells[id]);
-        col.shown.push_back(raw.shown[id]);
+// ---- the cells a query shows ----
+
+Value ColumnStore::Column::ShownValue(uint32_t v) const {
+    const Cell c = values.At(v);
+    switch (c.cls) {
+        case Cell::Null: return Value();
+        case Cell::Integer:
+        case Cell::Real: {
+            const bool integer = c.cls == Cell::Integer;
+            if (auto shown = ReadNumber(integer, c.i, integer ? double(c.i) : c.d, type, typed)) return *shown;
+            const auto at = std::lower_bound(numberTexts.begin(), numberTexts.end(), v,
+                                             [](const auto& e, uint32_t x) { return e.first < x; });
+            return Value(at != numberTexts.end() && at->first == v ? at->second : std::string());
+        }
+        case Cell::Text:
+            if (typed && type == dbDate) {
+                std::string text(c.text);
+                if (auto serial = ParseStoredDate(text)) return Value(Date{*serial});
+                return Value(std::move(text));
+            }
+            return Value(std::string(c.text));
     }
-    for (uint32_t& id : ids) id = codeOf[id];
-    col.codes.Assign(ids, representative.size());
-    ids = std::vector<uint32_t>();
-    raw = RawValues();
+    return Value();
+}
+
+const std::vector<Value>& ColumnStore::Column::Shown() const {
+    std::call_once(shownOnce_, [&] {
+        shown_.reserve(valueOf.size());
+        for (uint32_t v : valueOf) shown_.push_back(ShownValue(v));
+    });
+    return shown_;
+}
+
+const std::vector<Value>& ColumnStore::Column::SpellingsShown() const {
+    std::call_once(spellingsOnce_, [&] {
+        spellingsShown_.reserve(spellingValue.size());
+        for (uint32_t v : spellingValue) spellingsShown_.push_back(ShownValue(v));
+    });
+    return spellingsShown_;
 }
 
 }  // namespace db::sqlite

@@ -6,12 +6,16 @@ namespace db::sqlite {
 
 // ---- the engines' counts ----
 
-std::unique_ptr<ColumnStore::Prepared> ColumnStore::Prepare(const sql::BoundSelect& q, std::string& why) {
+std::unique_ptr<ColumnStore::Prepared> ColumnStore::Prepare(Connection& conn, const sql::BoundSelect& q,
+                                                            std::string& why) {
     using K = sql::BoundExpr::Kind;
     if (!q.aggregate || q.distinctRows || q.into || q.items.size() != q.groupBy.size() + 1) {
         why = "not a grouped count";
         return nullptr;
     }
+    // Every field the counter may count, its count expression and its filter, coded now: its
+    // counts and its twins only read coded columns.
+    if (!Code(conn, ColumnsOf(q), why)) return nullptr;
     auto p = std::make_unique<Prepared>();
     std::vector<int> groupColumns;
     for (const sql::GroupKey& g : q.groupBy)
@@ -61,7 +65,7 @@ std::unique_ptr<ColumnStore> ColumnStore::Twin() const {
 
 const std::vector<Value>* ColumnStore::Shown(const Prepared& p, int field) const {
     if (field < 0 || size_t(field) >= p.column.size() || p.column[size_t(field)] < 0) return nullptr;
-    return &columns_[size_t(p.column[size_t(field)])].shown;
+    return &columns_[size_t(p.column[size_t(field)])].Shown();
 }
 
 namespace {
@@ -120,7 +124,7 @@ GroupCounter::Outcome ColumnStore::Count(const Prepared& p, const std::vector<in
 bool ColumnStore::PlainCount(const std::vector<uint32_t>& rows, bool plain, uint64_t& radix, bool& ranked) {
     radix = 1;
     for (int c : digits_) {
-        const uint64_t k = std::max<uint64_t>(columns_[size_t(c)].cells.size(), 1);
+        const uint64_t k = std::max<uint64_t>(columns_[size_t(c)].size(), 1);
         radix = radix > kNarrowRadix / k ? UINT64_MAX : radix * k;
     }
     const bool narrow = radix <= kNarrowRadix;
@@ -202,7 +206,7 @@ void ColumnStore::DecodeKeys(size_t n, size_t m, uint64_t radix, CountSink& out)
     // for its digit.
     uint64_t* keys = groups_.key.data();
     for (size_t k = d; k-- > 0;) {
-        const uint64_t radixOf = std::max<uint64_t>(columns_[size_t(digits_[k])].cells.size(), 1);
+        const uint64_t radixOf = std::max<uint64_t>(columns_[size_t(digits_[k])].size(), 1);
         const uint64_t inverse = radixOf > 1 ? UINT64_MAX / radixOf + 1 : 0;
         auto decode = [&](auto put) {
             if (radixOf == 1) {
@@ -275,7 +279,7 @@ GroupCounter::Outcome ColumnStore::GeneralCount(const Prepared& p, const std::ve
         if (groups.decodable) {
             uint64_t key = groups.key[g];
             for (size_t k = d; k-- > 0;) {
-                const uint64_t radixOf = std::max<uint64_t>(columns_[size_t(digits_[k])].cells.size(), 1);
+                const uint64_t radixOf = std::max<uint64_t>(columns_[size_t(digits_[k])].size(), 1);
                 code[k] = uint32_t(key % radixOf);
                 key /= radixOf;
             }

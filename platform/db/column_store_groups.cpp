@@ -81,7 +81,7 @@ const ColumnStore::Groups& ColumnStore::CountGroups(const std::vector<uint32_t>&
         ++out.count[g];
         for (size_t s = 0; s < sumItems.size(); ++s) {
             const Column& col = columns_[size_t(sumItems[s]->column)];
-            const Cell& v = col.cells[col.codes[row]];
+            const Cell v = col.CellOf(col.codes[row]);
             SumState& st = out.sums[size_t(g) * sumItems.size() + s];
             if (col.jetBoolean) {
                 // Sum of a Boolean adds its Jet value: -1 for True, 0 for False.
@@ -92,7 +92,7 @@ const ColumnStore::Groups& ColumnStore::CountGroups(const std::vector<uint32_t>&
         }
         for (size_t k = 0; k < countColumnItems.size(); ++k) {
             const Column& col = columns_[size_t(countColumnItems[k]->column)];
-            if (col.cells[col.codes[row]].cls != Cell::Null) ++out.columnCount[k][g];
+            if (col.values.cls(col.valueOf[col.codes[row]]) != Cell::Null) ++out.columnCount[k][g];
         }
         for (size_t k = 0; k < out.spelled.size(); ++k)
             out.smallest[k][g] = std::min(out.smallest[k][g], out.spelled[k]->spellings[row]);

@@ -16,10 +16,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <span>
 #include <string_view>
@@ -37,13 +40,14 @@ static_assert(std::numeric_limits<long double>::digits >= 64, "long double must 
 
 // ---- values as the rendered SQL sees them ----
 
-// A value as SQLite holds it (blobs never reach a coded column).
+// A value as SQLite holds it (blobs never reach a coded column). A text's bytes belong to
+// whoever made the cell: a column's dictionary, or a WHERE term's literal.
 struct Cell {
     enum Class : uint8_t { Null, Integer, Real, Text };
     Class cls = Null;
     int64_t i = 0;
     double d = 0;
-    std::string text;
+    std::string_view text;
 
     static Cell Int(int64_t v) {
         Cell c;
@@ -55,6 +59,12 @@ struct Cell {
         Cell c;
         c.cls = Real;
         c.d = v;
+        return c;
+    }
+    static Cell Str(std::string_view v) {
+        Cell c;
+        c.cls = Text;
+        c.text = v;
         return c;
     }
     bool IsNumber() const { return cls == Integer || cls == Real; }
@@ -140,19 +150,27 @@ struct SumState {
 // inexact sums of other versions to SQLite.
 inline bool PlainRealSums() { return sqlite3_libversion_number() < 3043000; }
 
-// The distinct stored values of one column while the table is read (column_store_coding.cpp).
-struct RawValues;
-
 // A column's code of each row, in the narrowest width its number of codes allows: most fields
-// have a few values, and a byte a cell keeps the counting pass in the cache.
+// have a few values, and a byte a cell keeps the counting pass in the cache. While a column is
+// read its codes start a byte wide and widen as more values turn up.
 class Codes {
 public:
-    void Assign(const std::vector<uint32_t>& codes, size_t distinct) {
-        width_ = distinct <= 256 ? 1 : distinct <= 65536 ? 2 : 4;
-        if (width_ == 1) w8_.assign(codes.begin(), codes.end());
-        else if (width_ == 2) w16_.assign(codes.begin(), codes.end());
-        else w32_ = codes;
+    // Appends a code, widening the codes so far when it needs more bytes than they have.
+    void Push(uint32_t code) {
+        if (code > limit_) Widen(code);
+        if (width_ == 1) w8_.push_back(uint8_t(code));
+        else if (width_ == 2) w16_.push_back(uint16_t(code));
+        else w32_.push_back(code);
     }
+    // Room for n codes of the present width.
+    void Reserve(size_t n) {
+        if (width_ == 1) w8_.reserve(n);
+        else if (width_ == 2) w16_.reserve(n);
+        else w32_.reserve(n);
+    }
+    // Each code c becomes to[c], then the codes take the width that `distinct` codes need.
+    void Recode(const std::vector<uint32_t>& to, size_t distinct);
+    size_t size() const { return width_ == 1 ? w8_.size() : width_ == 2 ? w16_.size() : w32_.size(); }
     uint32_t operator[](size_t row) const { return width_ == 1 ? w8_[row] : width_ == 2 ? w16_[row] : w32_[row]; }
     // Calls f with a pointer to the codes in their width.
     template <typename F>
@@ -169,10 +187,91 @@ public:
     int width() const { return width_; }
 
 private:
-    int width_ = 4;
+    void Widen(uint32_t code);
+    int width_ = 1;
+    uint32_t limit_ = 0xFF;  // the largest code the width holds
     std::vector<uint8_t> w8_;
     std::vector<uint16_t> w16_;
     std::vector<uint32_t> w32_;
+};
+
+// Bytes appended one text after another into one allocation that grows in place where the
+// allocator can (a large block is remapped, not copied).
+class ByteBlock {
+public:
+    ByteBlock() = default;
+    ByteBlock(const ByteBlock&) = delete;
+    ByteBlock& operator=(const ByteBlock&) = delete;
+    ByteBlock(ByteBlock&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+        o.data_ = nullptr;
+        o.size_ = o.capacity_ = 0;
+    }
+    ByteBlock& operator=(ByteBlock&& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(capacity_, o.capacity_);
+        return *this;
+    }
+    ~ByteBlock() { std::free(data_); }
+    void Append(std::string_view bytes);
+    // Gives back the room past the bytes.
+    void Fit();
+    std::string_view View(size_t at, size_t n) const { return {data_ + at, n}; }
+    size_t size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The distinct values a column stores, each once, numbered in the order the table first shows
+// them: a class byte and eight bytes a value (an integer, a real's bits, or a text's number), and
+// the texts' bytes one after the other in one block with where each starts.
+class Dictionary {
+public:
+    size_t size() const { return cls_.size(); }
+    Cell::Class cls(uint32_t v) const { return Cell::Class(cls_[v]); }
+    uint64_t word(uint32_t v) const { return word_[v]; }
+    // A text value's bytes.
+    std::string_view TextAt(uint32_t v) const {
+        const uint64_t t = word_[v];
+        return texts_.View(start_[t], start_[t + 1] - start_[t]);
+    }
+    Cell At(uint32_t v) const {
+        Cell c;
+        c.cls = Cell::Class(cls_[v]);
+        switch (c.cls) {
+            case Cell::Integer: c.i = int64_t(word_[v]); break;
+            case Cell::Real: std::memcpy(&c.d, &word_[v], sizeof c.d); break;
+            case Cell::Text: c.text = TextAt(v); break;
+            default: break;
+        }
+        return c;
+    }
+    uint32_t Add(Cell::Class cls, uint64_t word) {
+        cls_.push_back(uint8_t(cls));
+        word_.push_back(word);
+        return uint32_t(cls_.size() - 1);
+    }
+    uint32_t AddText(std::string_view text) {
+        texts_.Append(text);
+        start_.push_back(texts_.size());
+        return Add(Cell::Text, start_.size() - 2);
+    }
+    // The block and the index without their room to grow, once every value is in.
+    void Fit() {
+        texts_.Fit();
+        cls_.shrink_to_fit();
+        word_.shrink_to_fit();
+        start_.shrink_to_fit();
+    }
+
+private:
+    std::vector<uint8_t> cls_;
+    std::vector<uint64_t> word_;
+    ByteBlock texts_;
+    std::vector<uint64_t> start_{0};  // text t's bytes are [start_[t], start_[t + 1])
 };
 
 // Orders groups by their keys (distinct): a byte-wise radix sort over the bytes the largest key
@@ -298,18 +397,21 @@ public:
     ColumnStore() = default;
     ColumnStore(const ColumnStore&) = delete;
     ColumnStore& operator=(const ColumnStore&) = delete;
-    // Reads the table (SELECT only); nothing, with the reason, when it cannot be coded.
-    static std::unique_ptr<ColumnStore> Load(Connection& conn, const sql::TableInfo& table, std::string& why);
+    // The store of a table, with what it needs to know of it before any column is coded (SELECT
+    // only); nothing, with the reason, when it cannot code the table. Columns are read and coded
+    // as the queries that read them come (Answer, Prepare).
+    static std::unique_ptr<ColumnStore> Load(Connection& conn, const sql::TableInfo& table,
+                                             std::shared_ptr<CountingStats> stats, std::string& why);
     // A store over the same coded table with counting room of its own: the two may count at the
     // same time on different threads, since counting only reads the table. (Answer and Prepare
-    // keep to the store they were asked of.)
+    // keep to the store they were asked of, on the connection's thread: they code columns.)
     std::unique_ptr<ColumnStore> Twin() const;
-    std::optional<std::vector<Value>> Answer(const sql::BoundSelect& q, std::string& why);
+    std::optional<std::vector<Value>> Answer(Connection& conn, const sql::BoundSelect& q, std::string& why);
 
     struct Prepared;
-    // The engines' counts (GroupCounter): the bound grouping read once, then any few of its
-    // fields counted with the same filter and count expression.
-    std::unique_ptr<Prepared> Prepare(const sql::BoundSelect& q, std::string& why);
+    // The engines' counts (GroupCounter): the bound grouping read once, every column it names
+    // coded then, and any few of its fields counted with the same filter and count expression.
+    std::unique_ptr<Prepared> Prepare(Connection& conn, const sql::BoundSelect& q, std::string& why);
     GroupCounter::Outcome Count(const Prepared& p, const std::vector<int>& fields, int64_t maxGroups,
                                 CountSink& out);
     // GroupCounter::CountKeys: the groups of a plain count as their keys, without decoding them.
@@ -320,24 +422,51 @@ public:
     bool Rows(const Prepared& p, int field, std::vector<uint32_t>& codes, const std::vector<Value>*& cells) const;
 
 private:
+    // One column: what the table's definition says of it, then, once a query has read it, its
+    // codes and its values.
     struct Column {
+        std::string name;
         FieldType type = dbText;
         bool typed = true;
         bool ci = false;          // groups, orders and compares texts without regard to case
         bool jetBoolean = false;  // orders True before False, compares as -1 / 0
         bool single = false;      // seen at single precision
         Affinity affinity = Affinity::Blob;
+        // Set once the rest is written, which is never again: a twin on another thread reads a
+        // coded column while this thread codes another.
+        std::atomic<bool> coded{false};
         std::string unusable;     // why no query over it can be answered here; "" when it can
         bool hasText = false;     // Sum would meet a text
-        Codes codes;               // per row
-        std::vector<Cell> cells;   // per code: the value the SQL sees (a Single column's rounded)
-        std::vector<Value> shown;  // per code: the cell a grouped query shows
+        Codes codes;              // per row
+        Dictionary values;        // each value the column stores, once
+        std::vector<uint32_t> valueOf;  // per code: the value its group shows
+        // The text SQLite reads for a number stored where the column's type reads no number,
+        // by value (in ascending order; numbers in a text column are few).
+        std::vector<std::pair<uint32_t, std::string>> numberTexts;
         // A column whose groups hold several spellings shows, for each result row, the
         // smallest spelling among that row's own rows: spellings is the rank in byte order of
-        // each row's stored value, spellingShown the cell of each rank.
+        // each row's stored value, spellingValue the value of each rank.
         bool variants = false;
-        std::vector<uint32_t> spellings;
-        std::vector<Value> spellingShown;
+        Codes spellings;
+        std::vector<uint32_t> spellingValue;
+
+        size_t size() const { return valueOf.size(); }  // the number of codes
+        // Value v as the SQL sees it (a Single column's rounded to single precision).
+        Cell ValueCell(uint32_t v) const {
+            Cell c = values.At(v);
+            if (single && c.IsNumber()) c = Cell::Dbl(double(float(c.cls == Cell::Integer ? double(c.i) : c.d)));
+            return c;
+        }
+        Cell CellOf(uint32_t code) const { return ValueCell(valueOf[code]); }
+        // The cell a select of the column reads for value v (as ReadCell reads it).
+        Value ShownValue(uint32_t v) const;
+        // The cells of the codes and of the spellings, made on first use.
+        const std::vector<Value>& Shown() const;
+        const std::vector<Value>& SpellingsShown() const;
+
+    private:
+        mutable std::once_flag shownOnce_, spellingsOnce_;
+        mutable std::vector<Value> shown_, spellingsShown_;
     };
 
     struct Term {
@@ -345,7 +474,13 @@ private:
         int column = -1;
         sql::CompareOp op = sql::CompareOp::Eq;
         sql::CompareMode mode = sql::CompareMode::Plain;
-        Cell literal;
+        Cell literal;             // its text, if any, is in literalText
+        std::string literalText;
+        Cell Literal() const {
+            Cell c = literal;
+            if (c.cls == Cell::Text) c.text = literalText;
+            return c;
+        }
     };
 
     // A result column of a grouped query.
@@ -371,7 +506,15 @@ private:
         std::vector<std::vector<uint32_t>> smallest;    // their smallest spelling per group
     };
 
-    static void Code(Column& col, RawValues& raw, std::vector<uint32_t>& ids);
+    struct Reader;
+    // Codes the columns (indexes into the table's) that are not coded yet, in one read of the
+    // table; with none, learns the number of rows when it is not known. False, with why, when
+    // they cannot be coded (the table then goes to SQLite from now on).
+    bool Code(Connection& conn, std::vector<int> columns, std::string& why);
+    static void Finish(Column& col, Reader& read);
+    static std::vector<uint32_t> SortedValues(const Column& col, bool nocase);
+    // The columns a bound query reads, anywhere in it.
+    static std::vector<int> ColumnsOf(const sql::BoundSelect& q);
     bool TermsOf(const sql::BoundExpr& e, std::vector<Term>& out, std::string& why) const;
     std::vector<uint8_t> Mask(const Term& t) const;
     const std::vector<uint32_t>& Select(const std::vector<Term>& terms);
@@ -423,18 +566,25 @@ private:
     std::optional<std::vector<Value>> Result(const Groups& groups, const std::vector<Item>& items,
                                              const std::vector<int>& digits, std::string& why) const;
 
-    // The coded table, shared by a store and its twins; written only while Load reads it.
+    // The coded table, shared by a store and its twins. Only the connection's thread codes
+    // columns, one read at a time under `coding`; twins read only columns coded before they
+    // were made.
     struct Table {
+        std::mutex coding;
+        std::string name, rowid;      // what the reads select from, in row-id order
+        std::string broken;           // why no more columns can be coded ("" while they can)
+        bool rowsKnown = false;
         size_t rows = 0;
         bool visitOrderKnown = true;  // no index could make SQLite visit a group's rows in another order
-        std::vector<Column> columns;
+        std::deque<Column> columns;   // never resized once made: a twin's references stay good
+        std::shared_ptr<CountingStats> stats;  // the path's, where the reads are told
         std::vector<uint32_t> allRows;
     };
     explicit ColumnStore(std::shared_ptr<Table> table) : table_(std::move(table)) {}
     std::shared_ptr<Table> table_ = std::make_shared<Table>();
     size_t& rows_ = table_->rows;
     bool& visitOrderKnown_ = table_->visitOrderKnown;
-    std::vector<Column>& columns_ = table_->columns;
+    std::deque<Column>& columns_ = table_->columns;
     std::vector<uint32_t>& allRows_ = table_->allRows;
     // Rows passing a WHERE, by its terms; shared with the counters that filter by it.
     std::map<std::string, std::shared_ptr<const std::vector<uint32_t>>> selections_;

@@ -61,13 +61,13 @@ bool ColumnStore::GroupKeys(const std::vector<uint32_t>& rows, const std::vector
     // Without a digit of more than one code every key is 0 and radix 1: the counting passes
     // read no key then, so none is written. Otherwise the first such digit writes the keys.
     bool anyDigit = false;
-    for (int c : digits) anyDigit = anyDigit || columns_[size_t(c)].cells.size() > 1;
+    for (int c : digits) anyDigit = anyDigit || columns_[size_t(c)].size() > 1;
     if (!anyDigit) return false;
     keys.resize(n);
     bool ranked = false;
     constexpr uint64_t kKeyLimit = uint64_t(1) << 62;
     for (int c : digits) {
-        const uint64_t k = std::max<uint64_t>(columns_[size_t(c)].cells.size(), 1);
+        const uint64_t k = std::max<uint64_t>(columns_[size_t(c)].size(), 1);
         if (k == 1) continue;
         if (radix > kKeyLimit / k) {
             std::vector<uint64_t> distinct(keys);
@@ -104,7 +104,7 @@ void ColumnStore::NarrowKeys(const std::vector<uint32_t>& rows, const std::vecto
     size_t d = 0;
     for (int c : digits) {
         const Column& col = columns_[size_t(c)];
-        if (col.cells.size() > 1) active[d++] = {col.codes.data(), col.codes.width(), uint32_t(col.cells.size())};
+        if (col.size() > 1) active[d++] = {col.codes.data(), col.codes.width(), uint32_t(col.size())};
     }
     if (d == 0) {
         if (counts) counts[0] += uint32_t(n);

@@ -18,7 +18,7 @@ bool ColumnStore::Rows(const Prepared& p, int field, std::vector<uint32_t>& code
     if (col.variants) {
         // A code stands for several spellings there: each row's own spelling is its cell.
         for (size_t k = 0; k < rows.size(); ++k) codes[k] = col.spellings[rows[k]];
-        cells = &col.spellingShown;
+        cells = &col.SpellingsShown();
         return true;
     }
     // Every other code stands for one stored value (a number stored two ways makes the column
@@ -30,7 +30,7 @@ bool ColumnStore::Rows(const Prepared& p, int field, std::vector<uint32_t>& code
             for (size_t k = 0; k < rows.size(); ++k) codes[k] = c[rows[k]];
         }
     });
-    cells = &col.shown;
+    cells = &col.Shown();
     return true;
 }
 

@@ -27,7 +27,7 @@ bool ColumnStore::TermsOf(const sql::BoundExpr& e, std::vector<Term>& out, std::
             case Value::Kind::Double: t.literal = Cell::Dbl(v.AsDoubleValue()); break;
             case Value::Kind::Text:
                 t.literal.cls = Cell::Text;
-                t.literal.text = v.AsText();
+                t.literalText = v.AsText();
                 break;
             default: why = "a comparison with a literal of another kind"; return false;
         }
@@ -46,8 +46,9 @@ bool ColumnStore::TermsOf(const sql::BoundExpr& e, std::vector<Term>& out, std::
         why = "a condition other than comparisons joined by And";
         return false;
     }
-    if (!columns_[size_t(t.column)].unusable.empty()) {
-        why = columns_[size_t(t.column)].unusable;
+    std::string unusable;
+    if (!Usable(t.column, unusable)) {
+        why = unusable;
         return false;
     }
     out.push_back(std::move(t));
@@ -57,9 +58,10 @@ bool ColumnStore::TermsOf(const sql::BoundExpr& e, std::vector<Term>& out, std::
 // Which codes of the term's column pass it.
 std::vector<uint8_t> ColumnStore::Mask(const Term& t) const {
     const Column& col = columns_[size_t(t.column)];
-    std::vector<uint8_t> mask(col.cells.size(), 0);
-    for (size_t code = 0; code < col.cells.size(); ++code) {
-        const Cell& v = col.cells[code];
+    const Cell literal = t.Literal();
+    std::vector<uint8_t> mask(col.size(), 0);
+    for (size_t code = 0; code < col.size(); ++code) {
+        const Cell v = col.CellOf(uint32_t(code));
         if (t.kind != Term::Kind::Compare) {
             mask[code] = (v.cls == Cell::Null) == (t.kind == Term::Kind::IsNull);
             continue;
@@ -76,14 +78,14 @@ std::vector<uint8_t> ColumnStore::Mask(const Term& t) const {
                 if (v.IsNumber()) {
                     left = Cell::Dbl(v.cls == Cell::Integer ? double(v.i) : v.d);
                 } else if (v.cls == Cell::Text) {
-                    if (auto serial = ParseStoredDate(v.text)) left = Cell::Dbl(*serial);
+                    if (auto serial = ParseStoredDate(std::string(v.text))) left = Cell::Dbl(*serial);
                 }
                 break;
             case sql::CompareMode::Text: nocase = true; left = v; break;
             default: left = v; break;
         }
         if (left.cls == Cell::Null) continue;
-        const int c = CompareCells(left, t.literal, nocase);
+        const int c = CompareCells(left, literal, nocase);
         bool pass = false;
         switch (t.op) {
             case sql::CompareOp::Eq: pass = c == 0; break;
@@ -108,7 +110,7 @@ const std::vector<uint32_t>& ColumnStore::Select(const std::vector<Term>& terms)
         switch (t.literal.cls) {
             case Cell::Integer: key += std::to_string(t.literal.i); break;
             case Cell::Real: key.append(reinterpret_cast<const char*>(&t.literal.d), sizeof(double)); break;
-            case Cell::Text: key += std::to_string(t.literal.text.size()) + ":" + t.literal.text; break;
+            case Cell::Text: key += std::to_string(t.literalText.size()) + ":" + t.literalText; break;
             default: break;
         }
         key += ';';

@@ -289,7 +289,7 @@ public:
     virtual void Rollback();
 
     // Whether grouped count queries may be answered from an in-memory coded copy of the table,
-    // which is loaded whole on the first such query and dropped on any write: worth it for
+    // whose columns are read as the queries first read them and dropped on any write: worth it for
     // the thousands of counts of a learning run, not for a few statements a table. A back end
     // without such a copy ignores the switch and reports false.
     virtual void SetInMemoryCounting(bool /*on*/) {}

@@ -3,6 +3,7 @@
 // multi-net, hold-out scoring) and the probability tables after it, run once on each path over
 // one file, leave identical statistics, caches, graphs and tables.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
@@ -72,6 +73,7 @@ TEST(CountingPaths, LearningGivesTheSameBitsOnBothPaths) {
         LearnSettings settings;
         double nullRate;
         const char* weight;
+        bool besideFields = false;  // the table also holds columns the store could not count
     };
     LearnSettings searched = learning_host::Settings(3, false, 2);
     LearnSettings fixedWithROC = learning_host::Settings(1, true, 1);
@@ -79,6 +81,7 @@ TEST(CountingPaths, LearningGivesTheSameBitsOnBothPaths) {
     const Case cases[] = {
         {"both models, searched threshold", searched, 0.0, ""},
         {"missing cells and a weight field", fixedWithROC, 0.05, "Weight"},
+        {"columns beside the fields that the store cannot count", searched, 0.0, "", true},
     };
     for (const Case& c : cases) {
         testsupport::RandomNetworkOptions o;
@@ -98,6 +101,21 @@ TEST(CountingPaths, LearningGivesTheSameBitsOnBothPaths) {
             t.db = testsupport::WriteSqliteTable(t.dir.Path("learn.db"), t.train);
         }
         const std::string file = t.dir.Path("learn.db");
+        if (c.besideFields) {
+            // Blobs, a text with a zero byte, 1 and 1.0 in a column without a type, unique texts:
+            // the learning never names them, so they are never read.
+            t.db->Close();
+            sqlite3* h = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(h,
+                                   "ALTER TABLE Train ADD COLUMN Blob BLOB; ALTER TABLE Train ADD COLUMN Id TEXT;"
+                                   "ALTER TABLE Train ADD COLUMN Untyped;"
+                                   "UPDATE Train SET Blob = x'00ff', Id = 'row' || rowid || char(0), "
+                                   "Untyped = CASE rowid % 2 WHEN 0 THEN 1 ELSE 1.0 END",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(h);
+        }
         auto memoryDb = db::DBEngine::OpenDatabase(file);
         auto sqliteDb = db::DBEngine::OpenDatabase(file);
         Sqlite(*memoryDb).SetInMemoryCounting(true);
@@ -112,6 +130,9 @@ TEST(CountingPaths, LearningGivesTheSameBitsOnBothPaths) {
         EXPECT_GT(memory.stats.counted, 50) << c.name;
         EXPECT_GT(memory.stats.answered, 0) << c.name;
         EXPECT_EQ(memory.stats.fellBack, 0) << c.name << ": " << memory.stats.lastFallback;
+        // The fields and the hold-out flag, read in one pass before the set-up's queries.
+        EXPECT_EQ(memory.stats.columnsCoded, int64_t(t.Fields().size()) + 1) << c.name;
+        EXPECT_EQ(memory.stats.reads, 1) << c.name;
         EXPECT_EQ(sqlite.stats.answered + sqlite.stats.counted, 0) << c.name;
         const zorvapi::DataEngine &a = memory.e, &b = sqlite.e;
         EXPECT_EQ(a.numfld, b.numfld) << c.name;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "platform/db/column_store.h"
 #include "platform/db/sqlite_backend.h"
@@ -239,6 +240,80 @@ TEST(ColumnStore, LeavesWhatItCannotCopyToSqlite) {
     const char* exact = "select Count(*), g from [IX] group by g";
     EXPECT_EQ(Difference(Cells(*p.memory, exact), Cells(*p.sqlite, exact)), "");
     EXPECT_EQ(p.Stats().answered, answered + 1);
+}
+
+// A query codes the columns it reads and no other, all of them in one pass over the table: a
+// column the store cannot count (blobs, a text with a zero byte, 1 and 1.0 in a column without
+// a type) or a column of unique texts beside the ones counted costs nothing and declines
+// nothing; a query that names one goes to SQLite. Results are SQLite's either way.
+TEST(ColumnStore, CodesOnlyTheColumnsAQueryReads) {
+    TwoPaths p;
+    RunOnFile(p.path,
+              "CREATE TABLE W (id TEXT, b BLOB, z TEXT, v, g TEXT, n INTEGER);"
+              "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 600) "
+              "INSERT INTO W SELECT 'id-' || (i * 7919 % 600) || '-' || hex(randomblob(8)), "
+              "CASE WHEN i % 50 = 0 THEN x'00ff' END, CASE WHEN i = 17 THEN 'a' || char(0) || 'b' ELSE 'z' END, "
+              "CASE i % 3 WHEN 0 THEN 1 WHEN 1 THEN 1.0 END, "
+              "CASE i % 4 WHEN 0 THEN 'x' WHEN 1 THEN 'X' WHEN 2 THEN 'y' END, i % 5 FROM r;");
+    p.Open();
+    struct Case {
+        const char* sql;
+        int64_t columns;  // how many columns it codes, the ones before it coded already
+    };
+    const Case answered[] = {
+        {"select count(*) from [W]", 0},
+        {"select  Count(*) , g, n from [W] group by g,n", 2},
+        {"select  Count(*) , n, g from [W] group by n,g", 0},
+        {"select Sum(n), g from [W] where n > 1 group by g", 0},
+        {"select distinct g from [W]", 0},
+        {"select  Count(*) , id from [W] where n = 3 group by id", 1},
+    };
+    for (const Case& c : answered) {
+        const int64_t was = p.Stats().answered, coded = p.Stats().columnsCoded, reads = p.Stats().reads;
+        EXPECT_EQ(Difference(Cells(*p.memory, c.sql), Cells(*p.sqlite, c.sql)), "") << c.sql;
+        EXPECT_EQ(p.Stats().answered, was + 1) << c.sql << ": " << p.Stats().lastFallback;
+        EXPECT_EQ(p.Stats().columnsCoded, coded + c.columns) << c.sql;
+        EXPECT_EQ(p.Stats().reads, reads + (c.columns ? 1 : 0)) << c.sql;
+    }
+    const std::pair<const char*, const char*> declined[] = {
+        {"select Count(*), b from [W] group by b", "blobs"},
+        {"select Count(*), g from [W] where z = \"z\" group by g", "zero byte"},
+        {"select Count(*), v, n from [W] group by v, n", "stored differently"},
+    };
+    for (const auto& [sql, why] : declined) {
+        const int64_t fellBack = p.Stats().fellBack;
+        EXPECT_EQ(Difference(Cells(*p.memory, sql), Cells(*p.sqlite, sql)), "") << sql;
+        EXPECT_EQ(p.Stats().fellBack, fellBack + 1) << sql;
+        EXPECT_NE(p.Stats().lastFallback.find(why), std::string::npos) << sql << ": " << p.Stats().lastFallback;
+    }
+
+    // A counter codes every column of its grouping when it is made, in one pass, so that its
+    // twins only read; a field the store cannot count is left out, the others are counted.
+    p.Open();
+    std::unique_ptr<db::GroupCounter> counter = p.memory->GroupCounts(" Sum(n) ", "[W]", "", {"g", "v", "b", "n"});
+    ASSERT_TRUE(counter);
+    const int64_t reads = 1;
+    EXPECT_EQ(p.Stats().reads, reads);
+    EXPECT_EQ(p.Stats().columnsCoded, 4);
+    EXPECT_TRUE(counter->Values(0) && counter->Values(3));
+    EXPECT_FALSE(counter->Values(1) || counter->Values(2));
+    std::unique_ptr<db::GroupCounter> twin = counter->Twin();
+    ASSERT_TRUE(twin);
+    db::GroupCountResult mine, theirs;
+    ASSERT_EQ(counter->Count({0, 3}, 1000, mine), db::GroupCounter::Outcome::Counted);
+    std::thread([&] { EXPECT_EQ(twin->Count({0, 3}, 1000, theirs), db::GroupCounter::Outcome::Counted); }).join();
+    EXPECT_EQ(mine.codes, theirs.codes);
+    EXPECT_EQ(mine.counts, theirs.counts);
+    EXPECT_EQ(counter->Count({1}, 1000, mine), db::GroupCounter::Outcome::Declined);
+    EXPECT_EQ(p.Stats().reads, reads);
+    // The same counts as the query text over the same fields.
+    const std::vector<Value> text = Cells(*p.sqlite, "select Sum(n), g, n from [W] group by g, n");
+    ASSERT_EQ(text.size(), theirs.groups * 3 + 1);
+    for (size_t r = 0; r < theirs.groups; ++r) {
+        EXPECT_EQ(theirs.counts[r], text[r * 3].ToDouble()) << r;
+        EXPECT_TRUE(SameCell((*counter->Values(0))[theirs.codes[r * 2]], text[r * 3 + 1])) << r;
+        EXPECT_TRUE(SameCell((*counter->Values(3))[theirs.codes[r * 2 + 1]], text[r * 3 + 2])) << r;
+    }
 }
 
 // A sum that overflows the integers is SQLite's error on both paths.
