@@ -88,10 +88,11 @@ Value Checked(Value v, const std::string& file, const std::string& sheet, size_t
 }
 
 // The sheet's fields (named by its first row), then each row as its frame arrives. A row frame
-// ends with its last cell that shows something; the rest of it is Null.
+// ends with its last cell that shows something; the rest of it is Null. A text that many cells
+// show comes once, before the first row that shows it, and is held until the sheet is read.
 void ReadSheet(const std::string& file, const std::string& sheet, size_t index, TableSink& sink) {
     std::vector<Field> fields;
-    std::vector<std::string> names;
+    std::vector<std::string> names, shared;
     bool header = false, started = false;
     size_t rowNumber = 0;  // of the sheet, from 0
     std::vector<Value> row;
@@ -106,7 +107,9 @@ void ReadSheet(const std::string& file, const std::string& sheet, size_t index, 
     };
     Ask(file, {"excel-sheet", file, std::to_string(index)}, [&](frames::Tag tag, std::string_view payload) {
         frames::Cursor c(payload);
-        if (tag == frames::kField) {
+        if (tag == frames::kSharedText) {
+            shared.push_back(c.GetText());
+        } else if (tag == frames::kField) {
             if (started || !header) throw std::out_of_range("a field out of place");
             Field f;
             f.Type = FieldType(c.Get<uint8_t>());
@@ -114,7 +117,7 @@ void ReadSheet(const std::string& file, const std::string& sheet, size_t index, 
             fields.push_back(std::move(f));
         } else if (tag == frames::kRow && !header) {
             header = true;
-            while (!c.AtEnd()) names.push_back(vb::Trim(CellText(Checked(reader::ReadCell(c), file, sheet, 0, names.size()))));
+            while (!c.AtEnd()) names.push_back(vb::Trim(CellText(Checked(reader::ReadCell(c, shared), file, sheet, 0, names.size()))));
         } else if (tag == frames::kRow) {
             start();
             ++rowNumber;
@@ -122,7 +125,7 @@ void ReadSheet(const std::string& file, const std::string& sheet, size_t index, 
             // The cells after the frame's last are Null, as the sink takes a row cut short.
             while (!c.AtEnd()) {
                 if (row.size() == fields.size()) throw std::out_of_range("a row longer than its fields");
-                row.push_back(InColumn(Checked(reader::ReadCell(c), file, sheet, rowNumber, row.size()), fields[row.size()].Type));
+                row.push_back(InColumn(Checked(reader::ReadCell(c, shared), file, sheet, rowNumber, row.size()), fields[row.size()].Type));
             }
             sink.Row(row);
         }

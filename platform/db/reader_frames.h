@@ -21,6 +21,8 @@ enum Tag : char {
     kField = 'F',       // table: uint8 Jet type code, int32 text size in characters, text name, and for a
                         // column nobody here can decode a text naming its type (its cells are Null)
     kRow = 'R',         // table: one cell per field, each a Cell kind and its value
+    kSharedText = 'S',  // table: text, which cells of the rows after it show by its number (kShared): the
+                        // answer's shared texts are numbered from 0 in the order they come
     kFailed = 'X',      // uint8 Failure, text saying what could not be read
     kEnd = 'E',         // everything asked for has been sent
     kRequest = 'A',     // to the reader: uint32 count, then the texts (the request's words)
@@ -41,7 +43,10 @@ enum LinkType : uint8_t {
 // A cell of a row frame: the kind, then an int16, int32, float, double (also the date's day
 // serial) or text as the kind says; nothing for a Null; uint8 0 or 1 for a Boolean. A cell whose
 // stored bytes cannot be decoded is kUnreadable and a text saying what is wrong with them: the
-// row's other cells still read.
+// row's other cells still read. A kShared cell is the uint32 number of a kSharedText frame sent
+// before it: a text that many cells of a workbook show, and that its file holds once, sent in
+// each cell would make the answer far larger than the file. (An Access file stores the texts of
+// each row in the row: its answers have no shared texts.)
 enum Cell : uint8_t {
     kNull = 0,
     kBoolean = 1,
@@ -52,6 +57,7 @@ enum Cell : uint8_t {
     kDate = 6,
     kText = 7,
     kUnreadable = 8,
+    kShared = 9,
 };
 
 // The reader's exit status when memory ran out (std::bad_alloc, or an allocation that failed in

@@ -289,7 +289,7 @@ Refusal ReadRefusal(std::string_view payload) {
     return Refusal{kind, c.GetText()};
 }
 
-Value ReadCell(frames::Cursor& c) {
+Value ReadCell(frames::Cursor& c, std::span<const std::string> shared) {
     switch (c.Get<uint8_t>()) {
         case frames::kNull: return Value();
         case frames::kBoolean: return Value(c.Get<uint8_t>() != 0);
@@ -299,6 +299,11 @@ Value ReadCell(frames::Cursor& c) {
         case frames::kDouble: return Value(c.Get<double>());
         case frames::kDate: return Value(Date{c.Get<double>()});  // days since 1899-12-30
         case frames::kText: return Value(c.GetText());
+        case frames::kShared: {
+            const uint32_t number = c.Get<uint32_t>();
+            if (number >= shared.size()) throw std::out_of_range("a shared text not sent");
+            return Value(shared[number]);
+        }
         default: throw std::out_of_range("unknown cell kind");
     }
 }
@@ -308,7 +313,8 @@ Limits LimitsFor(uint64_t fileSize) {
     const uint64_t megabytes = fileSize >> 20;
     // libmdb reads tens of megabytes a second; a second per megabyte leaves room for a busy machine.
     return Limits{milliseconds(4000), milliseconds(10000 + 1000 * int64_t(megabytes)),
-                  // A row's frame costs a few bytes more than its cells in the file.
+                  // A row's frame costs a few bytes more than its cells in the file; a text
+                  // that many cells show goes once, as the file holds it.
                   64 * fileSize + (16u << 20)};
 }
 

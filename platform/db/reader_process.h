@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,8 +70,11 @@ struct Refusal {
 };
 Refusal ReadRefusal(std::string_view payload);
 
-// The next cell of a row frame as a value; std::out_of_range for a kind no reader writes.
-Value ReadCell(frames::Cursor& c);
+// The next cell of a row frame as a value, a kShared cell as its text of `shared` (the texts of
+// the answer's kSharedText frames so far, in order); std::out_of_range for a kind no reader
+// writes and for a shared text not sent. The shared texts are held for one answer only, and
+// each was sent once: the answer's limit bounds them.
+Value ReadCell(frames::Cursor& c, std::span<const std::string> shared = {});
 
 using FrameHandler = std::function<void(frames::Tag tag, std::string_view payload)>;
 

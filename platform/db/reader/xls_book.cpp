@@ -329,6 +329,14 @@ private:
         cells_->texts.push_back(std::move(t));
         return Cell{Kind::Text, uint32_t(cells_->texts.size() - 1), 0};
     }
+    // A cell of shared text `index`: the sheet holds each shared text once, however many of its
+    // cells show it, as the file does.
+    Cell Shared(uint32_t index) {
+        if (g_.shared[index].empty() || !cells_) return Empty();
+        if (sheetTexts_.size() <= index) sheetTexts_.resize(index + 1, UINT32_MAX);
+        if (sheetTexts_[index] == UINT32_MAX) sheetTexts_[index] = Text(g_.shared[index]).text;
+        return Cell{Kind::Text, sheetTexts_[index], 0};
+    }
 
     void Put(size_t row, size_t col, Cell v) {
         if (!cells_) return;
@@ -370,7 +378,7 @@ private:
                 Need(r, 10);
                 const uint32_t index = U32(r.body, 6);
                 if (index >= g_.shared.size()) throw Unreadable("has a cell whose shared text is missing");
-                if (cells_) Put(r, Text(g_.shared[index]));
+                if (cells_) Put(r, Shared(index));
                 break;
             }
             case kLabel2: {
@@ -431,6 +439,7 @@ private:
     SheetList* sheets_;
     int nextFormat_ = 0;  // the index of the next FORMAT record of Excel 2.1 to 4.0
     std::pair<size_t, size_t> formulaCell_{SIZE_MAX, SIZE_MAX};  // the cell a STRING record gives its text
+    std::vector<uint32_t> sheetTexts_;  // by shared text: its place in the sheet's texts (UINT32_MAX: none yet)
 };
 
 bool Book::IsPlainSheet(std::string_view bytes) {

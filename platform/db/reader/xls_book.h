@@ -50,7 +50,7 @@ struct Cell {
 struct Sheet {
     std::vector<std::vector<Cell>> rows;  // each as long as its last cell
     size_t columns = 0;
-    std::vector<std::string> texts;      // UTF-8
+    std::vector<std::string> texts;      // UTF-8; a shared text (SST) once, however many cells show it
 
     const Cell& At(size_t row, size_t column) const {
         static const Cell none;

@@ -116,7 +116,15 @@ void SendSheet(const std::string& file, const std::string& index, const FrameOut
         Refuse(e.what());
     }
     const std::vector<JetType> types = ColumnTypes(sheet);
-    Payload p;
+    // A text that several cells show goes once, in a frame of its own before the first row that
+    // shows it, and its cells by its number: a long shared text in many cells would make the
+    // answer far larger than the file.
+    std::vector<uint32_t> shows(sheet.texts.size()), number(sheet.texts.size(), UINT32_MAX);
+    for (const std::vector<Cell>& cells : sheet.rows)
+        for (const Cell& v : cells)
+            if (v.kind == Kind::Text) ++shows[v.text];
+    uint32_t sent = 0;
+    Payload p, text;
     auto cell = [&](const Cell& v) {
         switch (v.kind) {
             case Kind::None:
@@ -125,7 +133,21 @@ void SendSheet(const std::string& file, const std::string& index, const FrameOut
             case Kind::Whole: p.Put(uint8_t(db::frames::kLong)); p.Put(int32_t(v.number)); break;
             case Kind::Number: p.Put(uint8_t(db::frames::kDouble)); p.Put(v.number); break;
             case Kind::Date: p.Put(uint8_t(db::frames::kDate)); p.Put(v.number); break;
-            case Kind::Text: p.Put(uint8_t(db::frames::kText)); p.PutText(sheet.texts[v.text]); break;
+            case Kind::Text:
+                if (shows[v.text] < 2) {
+                    p.Put(uint8_t(db::frames::kText));
+                    p.PutText(sheet.texts[v.text]);
+                    break;
+                }
+                if (number[v.text] == UINT32_MAX) {
+                    text.clear();
+                    text.PutText(sheet.texts[v.text]);
+                    out(kSharedText, text);
+                    number[v.text] = sent++;
+                }
+                p.Put(uint8_t(kShared));
+                p.Put(number[v.text]);
+                break;
         }
     };
     // A row goes up to its last cell that shows something: a sheet's used range may reach far

@@ -6,7 +6,9 @@
 //                          names), a kField frame per column (Jet type, size, no name), then
 //                          a kRow frame per further row, every row up to the sheet's last
 //
-// A row's frame ends with its last cell that shows something: the cells after it are Null.
+// A row's frame ends with its last cell that shows something: the cells after it are Null. A
+// text that several cells show comes in a kSharedText frame before the first row that shows it,
+// and those cells are kShared cells.
 // A cell goes as the kind it has in the sheet (a number in a Text column stays a number), so
 // the layer writes it in its column's type with its own number and date texts.
 #pragma once

@@ -3,6 +3,11 @@
 // versions; and the files that cannot be read. The workbooks in xls/ are made by xls/make_xls.py (python3-xlwt).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/db/reader_frames.h"
 #include "tests/support/db_contract.h"
 #include "tests/support/fixtures.h"
 
@@ -171,6 +176,106 @@ TEST(ExcelFile, HostileNamesAndUsedRanges) {
         EXPECT_EQ(DbErrorNumber([&] { Query(*hostile, std::string("select * from ") + c.sheet); }, &text), 3274) << c.sheet;
         for (const std::string& part : {kXls + "hostile.xls", "sheet '" + std::string(c.sheet) + "'", std::string(c.says)})
             EXPECT_NE(text.find(part), std::string::npos) << text;
+    }
+}
+
+// A text of 10,000 characters in 3,180 cells of a 62 KB workbook, which holds it once: sent
+// in every cell, the answer (32 MB) would pass the reader's limit for a file of that size and the
+// workbook would be refused as damaged. Every cell reads as it shows.
+TEST(ExcelFile, LongTextInManyCellsReads) {
+    auto db = db::DBEngine::OpenDatabase(kXls + "shared.xls", false, true, "Excel 8.0;");
+    const db::TableDef notes = db->TableDefs("Notes");
+    ASSERT_EQ(notes.Fields.size(), 160u);
+    EXPECT_EQ(notes.Fields[0].Name, "Kind");
+    EXPECT_EQ(notes.Fields[159].Name, "Note159");
+    EXPECT_EQ(notes.Fields[1].Type, db::dbMemo);
+    std::string note;
+    while (note.size() < 10000) note += "A note that every cell of the sheet shows, held once in the workbook. ";
+    note.resize(10000);
+    std::vector<Row> expected;
+    for (int r = 1; r <= 20; ++r) {
+        expected.push_back(Row(160, Value(note)));
+        expected.back()[0] = Value(r % 2 ? "odd" : "even");
+    }
+    const std::vector<Row> rows = Query(*db, "select * from Notes");
+    EXPECT_EQ(rows.size(), expected.size());
+    EXPECT_TRUE(rows == expected);  // not printed: 32 MB of text
+}
+
+// A reader's answer that shows a shared text it has not sent cannot be read: the workbook is
+// refused as damaged. A script stands in for the reader, answering the book's request with one
+// sheet and the sheet's with a text sent as shared text 0 and a row that shows text 0, or 1.
+TEST(ExcelFile, SharedTextNotSentIsADamagedAnswer) {
+    using namespace db::frames;
+    testsupport::TempDir dir;
+    const std::string file = dir.Path("book.xls");
+    testsupport::WriteFile(file, "stands in for a workbook");
+    auto frame = [](Tag tag, const Payload& p) {
+        std::string out;
+        AppendFrame(out, tag, p.data());
+        return out;
+    };
+    // A shell command that writes `bytes`.
+    auto print = [](const std::string& bytes) {
+        std::string format;
+        char octal[8];
+        for (const char b : bytes) {
+            std::snprintf(octal, sizeof octal, "\\%03o", unsigned(uint8_t(b)));
+            format += octal;
+        }
+        return "printf '" + format + "'\n";
+    };
+    // The request frame's size: its tag and length, the count of its texts, each text.
+    auto requestSize = [](const std::vector<std::string>& words) {
+        size_t n = 5 + 4;
+        for (const std::string& w : words) n += 4 + w.size();
+        return n;
+    };
+    Payload p;
+    p.Put(uint32_t(0));
+    p.PutText("Sheet1");
+    const std::string book = frame(kTable, p) + frame(kEnd, Payload());
+    for (const uint32_t shown : {0u, 1u}) {
+        std::string sheet;
+        p.clear();
+        p.PutText("A shared text");
+        sheet += frame(kSharedText, p);
+        p.clear();
+        p.Put(uint8_t(kText));
+        p.PutText("Name");
+        sheet += frame(kRow, p);
+        p.clear();
+        p.Put(uint8_t(db::dbText));
+        p.Put(int32_t(255));
+        p.PutText("");
+        sheet += frame(kField, p);
+        p.clear();
+        p.Put(uint8_t(kShared));
+        p.Put(shown);
+        sheet += frame(kRow, p) + frame(kEnd, Payload());
+        // The stand-in has read the first byte of the book's request when it runs this.
+        const std::string script = dir.Path("reader" + std::to_string(shown));
+        testsupport::WriteFile(script, testsupport::ReaderStandIn(
+                                           "head -c " + std::to_string(requestSize({"excel-book", file}) - 1) + " >/dev/null\n" +
+                                           print(book) + "head -c " + std::to_string(requestSize({"excel-sheet", file, "0"})) +
+                                           " >/dev/null\n" + print(sheet)));
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("BNSUITE_READER", script.c_str(), 1);
+        std::string text;
+        const int32_t number = DbErrorNumber(
+            [&] {
+                auto db = db::DBEngine::OpenDatabase(file, false, true, "Excel 8.0;");
+                EXPECT_EQ(Query(*db, "select Name from Sheet1"), std::vector<Row>{{Value("A shared text")}});
+            },
+            &text);
+        ::unsetenv("BNSUITE_READER");
+        if (shown == 0) {
+            EXPECT_EQ(number, 0) << text;
+        } else {
+            EXPECT_EQ(number, 3274) << text;
+            EXPECT_NE(text.find(file), std::string::npos) << text;
+            EXPECT_NE(text.find("answer cannot be read"), std::string::npos) << text;
+        }
     }
 }
 

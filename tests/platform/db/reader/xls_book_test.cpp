@@ -272,6 +272,19 @@ TEST(XlsBook, EmptyRowsAndTrailingCellsCostNoAnswer) {
     EXPECT_LT(bytes, 400000u);
 }
 
+// A text that several cells show is sent once, whatever its length, and a text one cell shows in
+// that cell: the answer for a long text in 3,180 cells stays smaller than the file.
+TEST(XlsBook, TextShownByManyCellsIsSentOnce) {
+    const std::string file = BNS_TESTS_DIR "/platform/db/xls/shared.xls";
+    size_t bytes = 0, texts = 0;
+    xls::SendSheet(file, "0", [&](db::frames::Tag tag, const db::frames::Payload& p) {
+        bytes += 5 + p.data().size();
+        texts += tag == db::frames::kSharedText;
+    });
+    EXPECT_EQ(texts, 3u);  // the long text, "odd" and "even"; not the field names
+    EXPECT_LT(bytes, testsupport::ReadFile(file).size());
+}
+
 // The workbooks of the shared fixtures, every sheet cell by cell as python3-xlrd reads them
 // (formula cells as their stored results, error values as cells that show nothing, dates in
 // days from 1899-12-30 whatever the book's date system).

@@ -63,6 +63,23 @@ def biff8_hostile():
     book.save(os.path.join(HERE, "hostile.xls"))
 
 
+def biff8_shared():
+    # One long text (10,000 characters) in 3,180 cells: the workbook holds it once (in its SST,
+    # each cell a LABELSST record), and the file stays small. Two short texts shown by many cells
+    # and the field names, each shown once, besides.
+    note = ("A note that every cell of the sheet shows, held once in the workbook. " * 150)[:10000]
+    book = xlwt.Workbook()
+    notes = book.add_sheet("Notes")
+    notes.write(0, 0, "Kind")
+    for c in range(1, 160):
+        notes.write(0, c, "Note%d" % c)
+    for r in range(1, 21):
+        notes.write(r, 0, "odd" if r % 2 else "even")
+        for c in range(1, 160):
+            notes.write(r, c, note)
+    book.save(os.path.join(HERE, "shared.xls"))
+
+
 def biff8_protected():
     # A FILEPASS record (RC4 encryption header) after the workbook's BOF: Excel writes it into
     # every workbook saved with a password to open.
@@ -171,6 +188,7 @@ if __name__ == "__main__":
     biff8_workbook()
     biff8_protected()
     biff8_hostile()
+    biff8_shared()
     biff5_workbook()
     for v in (2, 3, 4):
         plain_sheet(v)
