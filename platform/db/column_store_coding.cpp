@@ -3,6 +3,8 @@
 // sorts them, and every row recoded to those numbers.
 #include "platform/db/column_store_internal.h"
 
+#include <array>
+
 namespace db::sqlite {
 namespace {
 
@@ -216,7 +218,28 @@ struct ColumnStore::Reader {
     bool nulInText = false;
     std::vector<std::pair<uint32_t, std::string>> numberTexts;
 
-    uint32_t last = UINT32_MAX;  // the value of the row before, which the next row often repeats
+    // The values met last, found again by their bytes without the dictionary: a column of a
+    // few values finds every row's here. `tag` is a text's length, or kNumber plus a number's
+    // class; a text of more than eight bytes is not kept.
+    struct Recent {
+        uint64_t key = 0;
+        uint32_t tag = UINT32_MAX;
+        uint32_t v = 0;
+    };
+    static constexpr uint32_t kNumber = 0x100;
+    std::array<Recent, 64> recent{};
+    Recent& RecentFor(uint64_t key, uint32_t tag) { return recent[size_t(Mix(key ^ tag) >> 58)]; }
+    // A text of at most eight bytes as one word: with its length, the bytes it holds.
+    static uint64_t ShortKey(const char* p, size_t n) {
+        if (n >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            return lo | (uint64_t(hi) << 32);
+        }
+        if (n == 0) return 0;
+        return uint64_t(uint8_t(p[0])) | (uint64_t(uint8_t(p[n / 2])) << 8) | (uint64_t(uint8_t(p[n - 1])) << 16);
+    }
 
     static uint64_t HashOf(Cell::Class cls, uint64_t word) { return Mix(word + uint64_t(cls) * 0x9E3779B97F4A7C15ull); }
     static uint64_t HashOf(std::string_view text) {
@@ -253,7 +276,13 @@ struct ColumnStore::Reader {
     }
     // The number of a stored number (its bits in `word`), added when new; `added` says so.
     uint32_t Number(Cell::Class cls, uint64_t word, bool& added) {
-        if (last != UINT32_MAX && values.cls(last) == cls && values.word(last) == word) return last;
+        Recent& r = RecentFor(word, kNumber + uint32_t(cls));
+        if (r.key == word && r.tag == kNumber + uint32_t(cls)) return r.v;
+        const uint32_t v = NumberInDictionary(cls, word, added);
+        r = {word, kNumber + uint32_t(cls), v};
+        return v;
+    }
+    uint32_t NumberInDictionary(Cell::Class cls, uint64_t word, bool& added) {
         const size_t mask = slots.size() - 1;
         for (size_t h = size_t(HashOf(cls, word)) & mask;; h = (h + 1) & mask) {
             const uint32_t s = slots[h];
@@ -265,7 +294,15 @@ struct ColumnStore::Reader {
         }
     }
     uint32_t TextValue(std::string_view text, bool& added) {
-        if (last != UINT32_MAX && values.cls(last) == Cell::Text && SameBytes(values.TextAt(last), text)) return last;
+        if (text.size() > 8) return TextInDictionary(text, added);
+        const uint64_t key = ShortKey(text.data(), text.size());
+        Recent& r = RecentFor(key, uint32_t(text.size()));
+        if (r.key == key && r.tag == text.size()) return r.v;
+        const uint32_t v = TextInDictionary(text, added);
+        r = {key, uint32_t(text.size()), v};
+        return v;
+    }
+    uint32_t TextInDictionary(std::string_view text, bool& added) {
         const size_t mask = slots.size() - 1;
         for (size_t h = size_t(HashOf(text)) & mask;; h = (h + 1) & mask) {
             const uint32_t s = slots[h];
@@ -283,18 +320,21 @@ struct ColumnStore::Reader {
     void Add(sqlite3_stmt* s, int index, const Column& col) {
         bool added = false;
         uint32_t id = 0;
-        switch (sqlite3_column_type(s, index)) {
-            case SQLITE_INTEGER: id = Number(Cell::Integer, uint64_t(sqlite3_column_int64(s, index)), added); break;
+        // One call to the statement for the cell, whose value is then read without the
+        // statement's checks (the connection has no mutex to take).
+        sqlite3_value* cell = sqlite3_column_value(s, index);
+        switch (sqlite3_value_type(cell)) {
+            case SQLITE_INTEGER: id = Number(Cell::Integer, uint64_t(sqlite3_value_int64(cell)), added); break;
             case SQLITE_FLOAT: {
-                const double d = sqlite3_column_double(s, index);
+                const double d = sqlite3_value_double(cell);
                 uint64_t bits;
                 std::memcpy(&bits, &d, sizeof bits);
                 id = Number(Cell::Real, bits, added);
                 break;
             }
             case SQLITE_TEXT: {
-                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
-                id = TextValue(std::string_view(p ? p : "", size_t(sqlite3_column_bytes(s, index))), added);
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+                id = TextValue(std::string_view(p ? p : "", size_t(sqlite3_value_bytes(cell))), added);
                 break;
             }
             case SQLITE_BLOB:
@@ -312,7 +352,6 @@ struct ColumnStore::Reader {
                 numberTexts.emplace_back(id, Text(s, index));
         }
         ids.Push(id);
-        last = id;
     }
 };
 

@@ -156,7 +156,7 @@ inline bool PlainRealSums() { return sqlite3_libversion_number() < 3043000; }
 class Codes {
 public:
     // Appends a code, widening the codes so far when it needs more bytes than they have.
-    void Push(uint32_t code) {
+    [[gnu::always_inline]] void Push(uint32_t code) {
         if (code > limit_) Widen(code);
         if (width_ == 1) w8_.push_back(uint8_t(code));
         else if (width_ == 2) w16_.push_back(uint16_t(code));

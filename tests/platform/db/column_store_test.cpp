@@ -96,7 +96,11 @@ std::string Difference(const std::vector<Value>& a, const std::vector<Value>& b)
 TableSpec GeneratedTable(int rows, uint32_t seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-    const char* labels[] = {"a", "A", "b", "B", "?", "a_b", "A[", "ab", "\xC3\xA9", "\xC3\x89", "say \"hi\"", ""};
+    // Texts of every length up to nine bytes, some differing only in a middle byte.
+    const char* labels[] = {"a",       "A",       "b",        "B",        "?",         "a_b",
+                            "A[",      "ab",      "\xC3\xA9", "\xC3\x89", "say \"hi\"",  "",
+                            "abcde",   "abXde",   "abcdefg",  "abcXefg",  "Abcdefgh",  "abcdXfgh",
+                            "abcdefghi", "abcdefgHi"};
     const double weights[] = {0.1, 1e15, 3.3, -1e15, 2.5e-3, 7.0};
     TableSpec t;
     t.name = "T";
@@ -106,7 +110,7 @@ TableSpec GeneratedTable(int rows, uint32_t seed) {
                  {"small", db::dbInteger}};
     for (int r = 0; r < rows; ++r) {
         std::vector<Value> row;
-        row.push_back(pick(15) == 0 ? Value() : Value(labels[pick(12)]));
+        row.push_back(pick(15) == 0 ? Value() : Value(labels[pick(int(std::size(labels)))]));
         // A text in a number column: grouped and compared as SQLite holds it, after the numbers.
         row.push_back(pick(12) == 0 ? Value() : pick(25) == 0 ? Value("?") : Value(int32_t(pick(9) - 3)));
         row.push_back(pick(10) == 0 ? Value() : Value(0.75 * pick(8)));
