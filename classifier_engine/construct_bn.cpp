@@ -33,6 +33,8 @@ void DataEngine::ConstructBN(Single& Perc) {
     Parents.ReDim(vb::To(n), vb::To(n));
     LastGraph.ReDim(vb::To(n), vb::To(n));
 
+    // A cancel from the beats of the copies below ends the search at its first check.
+    Cancel = false;
     // Every construction starts with no links and with the orderings that the set-up and the
     // pairwise pass recorded, from the absolute strengths of the layer's pairs.
     Reach = ReachInit;
@@ -43,7 +45,6 @@ void DataEngine::ConstructBN(Single& Perc) {
         StatusText = "Learn structure (BN)";
         ConstructShare = 1;
     }
-    Cancel = false;
     Percent2 = 0;
     // The same default threshold as the construction engine's: the Single 0.008, the product
     // formed in double.

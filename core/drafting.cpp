@@ -60,17 +60,22 @@ std::vector<Learner::DraftPair> Learner::DraftingOrder(const std::vector<bool>& 
 }
 
 void Learner::Draft(const std::vector<bool>& relevant, const std::function<void(Integer, Integer)>& pick) {
-    // Drafting comes after the search's set-up and the sort of the pairs, which raise nothing
-    // either, so it beats at half the period: the wait since the last event of the pairwise
-    // pass stays within the beat.
-    Clock::time_point beat = Clock::now();
+    // Drafting is the end of the search's set-up: its picks and the restore beat on the
+    // set-up's clock.
+    if (setUpSince_ == Clock::time_point{}) setUpSince_ = Clock::now();
     for (const DraftPair& p : DraftingOrder(relevant, Threshold)) {
         if (p.value < Threshold) break;  // a value equal to the threshold is taken
-        if (Beat(beat, settings_.beatSeconds / 2)) break;
+        SetUpBeat();
+        if (Cancel) break;
         pick(p.i, p.j);
         MIWork(NetIdx, p.i, p.j) = -p.value;  // picked: not again
     }
     RestoreDraftedMI();
+    setUpSince_ = Clock::time_point{};
+}
+
+void Learner::SetUpBeat() {
+    if (!Cancel) Beat(setUpSince_, settings_.beatSeconds / 2);
 }
 
 bool Learner::Beat(Clock::time_point& last) { return Beat(last, settings_.beatSeconds); }
@@ -93,8 +98,10 @@ std::vector<bool> Learner::BeginSearch() {
 
 void Learner::RestoreDraftedMI() {
     // Column by column, as the cells lie.
-    for (Integer j = 2; j <= numfld; ++j)
+    for (Integer j = 2; j <= numfld; ++j) {
         for (Integer i = 1; i < j; ++i) MIWork(NetIdx, i, j) = std::fabs(MIWork(NetIdx, i, j));
+        SetUpBeat();
+    }
 }
 
 }  // namespace core

@@ -184,7 +184,8 @@ public:
     std::string FirstTextHolding(std::string_view chars) const;
     // Before a search of layer NetIdx: every computed MICache entry (both triangles) becomes
     // its absolute value and MIWork takes a copy; entries not yet computed are copied as they
-    // are. The searches start from these working strengths.
+    // are. The searches start from these working strengths. It starts the search's set-up
+    // (see SetUpBeat), so it beats as it copies, a column at a time.
     void ResetWorkingMI();
 
     // ---- raw value lookup (value_lookup.cpp) ----
@@ -363,6 +364,15 @@ protected:
     CoreSettings settings_;
 
 private:
+    // The search's set-up follows the last event of the step before it (the pairwise pass) and
+    // raises none of its own until drafting's picks: copying the working strengths, the
+    // search's arrays, the drafting order, the picks and the restore, each over every pair of
+    // a wide table. They beat against one clock, started by ResetWorkingMI (else by drafting)
+    // and stopped once drafting has restored the strengths, at half the period, so that the
+    // wait since the step before's last event stays within the beat. Once the host has
+    // cancelled no more beats are raised: the search ends at its next check.
+    Clock::time_point setUpSince_{};
+    void SetUpBeat();
     // The buffers the statistics and the path walks reuse from call to call.
     WorkRoom room_;
     // How a block's rows may be read: through the checks of every cell, plainly (see

@@ -52,8 +52,14 @@ void Learner::OrientEdges() {
             }
         }
         if (Progress(step)) return;  // no arcs recorded
+        beat = Clock::now();
     }
 
+    // Recording the arcs and propagating them go over every pair without an event of their
+    // own: they beat, and finish even if the host cancels there (the caller checks next).
+    auto rowDone = [&] {
+        if (!Cancel) Beat(beat);
+    };
     for (Integer i = 1; i < n; ++i) {
         for (Integer j = Integer(i + 1); j <= n; ++j) {
             const Single v = votes(i, j);
@@ -62,6 +68,7 @@ void Learner::OrientEdges() {
             else if (v < 0)
                 UpdateReach(j, i);
         }
+        rowDone();
     }
     if (Phase == 1) return;
 
@@ -69,6 +76,7 @@ void Learner::OrientEdges() {
     // on to its undirected links. Arcs added during the pass count for the fields visited
     // after them only.
     for (Integer x = 1; x <= n; ++x) {
+        rowDone();
         bool reached = false;
         for (Integer k = 1; k <= n && !reached; ++k) reached = Reach(k, x) != 0;
         if (!reached) continue;

@@ -94,13 +94,16 @@ std::string Learner::FirstTextHolding(std::string_view chars) const {
 }
 
 void Learner::ResetWorkingMI() {
+    setUpSince_ = Clock::now();
     const Single notComputed = settings_.notComputed;
-    for (Integer i = 1; i <= numfld; ++i) {
-        for (Integer j = 1; j <= numfld; ++j) {
+    // Column by column, as the cells lie.
+    for (Integer j = 1; j <= numfld; ++j) {
+        for (Integer i = 1; i <= numfld; ++i) {
             Single& mi = MICache(NetIdx, i, j);
             if (mi != notComputed) mi = std::fabs(mi);
             MIWork(NetIdx, i, j) = mi;
         }
+        SetUpBeat();
     }
 }
 

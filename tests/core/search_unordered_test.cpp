@@ -787,6 +787,36 @@ TEST(Drafting, ACancelInsideDraftingEndsTheSearch) {
     }
 }
 
+// The search's set-up goes over every pair of a wide table between the pairwise pass's last
+// event and drafting's first: copying the working strengths and restoring them after drafting
+// beat a column at a time (here at once), and once the host has cancelled nothing beats any
+// more and the search ends before thickening.
+TEST(Drafting, TheSetUpBeatsAColumnAtATimeUntilACancel) {
+    core::CoreSettings s = Classifier();
+    s.beatSeconds = 0;
+    ScriptedLearner L = Search(s, 6);
+    for (Integer i = 1; i <= 6; ++i)
+        for (Integer j = Integer(i + 1); j <= 6; ++j) L.MICache(0, i, j) = Single(-0.1 - 0.01 * (i + j));
+    L.ResetWorkingMI();
+    ASSERT_EQ(L.events.size(), 6u) << "one beat a column";
+    for (const auto& e : L.events) EXPECT_EQ(e.increment, 0.0f);
+    EXPECT_GT(L.MIWork(0, 2, 5), 0) << "absolute";
+
+    L.events.clear();
+    L.RestoreDraftedMI();
+    EXPECT_EQ(L.events.size(), 5u) << "one beat a column of pairs";
+
+    L.events.clear();
+    L.cancelAt = 3;
+    L.ResetWorkingMI();
+    EXPECT_TRUE(L.Cancel);
+    EXPECT_EQ(L.events.size(), 3u) << "no beat after the cancel";
+    L.ConstructNoOrd();
+    EXPECT_EQ(L.events.size(), 3u);
+    EXPECT_EQ(L.Phase, 1);
+    EXPECT_TRUE(L.cmiCalls.empty());
+}
+
 // ---- progress and cancel ----
 
 // A pairwise pass over four fields, after which drafting lists (2, 4) and (3, 4): every
