@@ -85,17 +85,7 @@ std::vector<uint8_t> ColumnStore::Mask(const Term& t) const {
             default: left = v; break;
         }
         if (left.cls == Cell::Null) continue;
-        const int c = CompareCells(left, literal, nocase);
-        bool pass = false;
-        switch (t.op) {
-            case sql::CompareOp::Eq: pass = c == 0; break;
-            case sql::CompareOp::Ne: pass = c != 0; break;
-            case sql::CompareOp::Lt: pass = c < 0; break;
-            case sql::CompareOp::Gt: pass = c > 0; break;
-            case sql::CompareOp::Le: pass = c <= 0; break;
-            case sql::CompareOp::Ge: pass = c >= 0; break;
-        }
-        mask[code] = pass;
+        mask[code] = sql::CompareHolds(t.op, CompareCells(left, literal, nocase));
     }
     return mask;
 }
