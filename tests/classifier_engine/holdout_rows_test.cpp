@@ -87,6 +87,7 @@ void Learn(EngineFixture& fx, bool multiNet) {
 TEST(HoldOutRows, TheCodedCopyScoresAsTheRecordsetDoes) {
     InTempDir cwd;
     EngineFixture fx(Awkward(), {"Buy", "Colour", "Size", "Weight", "Member"});
+    fx.db->SetInMemoryCounting(true);  // the coded copy under test, whatever BNSUITE_COUNTING says
     fx.LoadCounts(/*learnRowsOnly=*/true);
     DataEngine& e = fx.engine;
     e.HoldOutSearch = true;

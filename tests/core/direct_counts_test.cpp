@@ -190,6 +190,7 @@ TEST(DirectCounts, AnIndexedCountDeclinesForACodeWithoutAnIndex) {
     const std::string file = dir.Path("t.db");
     testsupport::WriteSqliteTable(file, RandomTable(s, rng, 300))->Close();
     auto db = db::DBEngine::OpenDatabase(file);
+    db->SetInMemoryCounting(true);  // the counter under test, whatever BNSUITE_COUNTING says
     auto counter = db->GroupCounts(" Count(*) ", "T", "", {"F1", "F2", "F3"});
     ASSERT_TRUE(counter);
     const std::vector<int> fields{2, 0, 0};  // a field asked twice is written through each table

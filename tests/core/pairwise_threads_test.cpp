@@ -153,6 +153,8 @@ struct Table {
         opt.seed = 46;
         sample = testsupport::SampleTable(testsupport::RandomNetwork(net, 46), 500, opt);
         file = testsupport::WriteSqliteTable(dir.Path("wide.db"), sample);
+        // The threads need the in-memory counter, whatever BNSUITE_COUNTING says for the run.
+        file->SetInMemoryCounting(true);
     }
 };
 

@@ -48,10 +48,10 @@ testsupport::TableSpec WideTable(std::vector<std::string>& fields) {
     opt.holdOut = false;
     opt.seed = 50;
     const testsupport::SampledTable t = testsupport::SampleTable(testsupport::RandomNetwork(net, 50), 400, opt);
-    testsupport::TableSpec spec{t.table, {}, t.cells};
-    for (const std::string& c : t.columns) spec.columns.push_back({c, db::dbText, 20});
+    testsupport::TableSpec wide{t.table, {}, t.cells};
+    for (const std::string& c : t.columns) wide.columns.push_back({c, db::dbText, 20});
     fields = t.columns;
-    return spec;
+    return wide;
 }
 
 // The classifier's structure (a single net at a fixed threshold) after InitLearnStru, which the

@@ -460,6 +460,7 @@ TEST_F(Conditioning, EntropyCutsReportAllAlongAndStopAtACancel) {
         t.rows.push_back({Value(i % 7 < 3 || i > 40000 ? "A" : "B"), Value(i * 0.5), Value(double((i * 7919) % kRows))});
     Make({t});
     auto& sqlite = dynamic_cast<db::sqlite::SqliteDatabase&>(*db);
+    sqlite.SetInMemoryCounting(true);  // the copy's load under test, whatever BNSUITE_COUNTING says
     ASSERT_TRUE(sqlite.InMemoryCounting());
     const auto fields = [] { return std::vector<FieldToCut>{{"X", 5, {}}, {"Y", 5, {}}}; };
 
